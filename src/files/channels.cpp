@@ -1,0 +1,276 @@
+#include "files/channels.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "files/file_names.h"
+#include "files/host_path.h"
+#include "files/open_faults.h"
+#include "run/failure.h"
+
+namespace kormel::files {
+namespace {
+
+using platform::HostFault;
+using run::RaiseError;
+namespace error = run::error;
+
+constexpr char kEndOfFileMark = '\x1a';
+
+struct Channel final : InputSource {
+  OpenMode mode = OpenMode::input;
+  std::string key;
+  std::string hostPath;
+  platform::FileStatus identity;
+  int handle = -1;
+  std::unique_ptr<char[]> buffer;
+  std::size_t fill = 0;      // input: bytes up to the first mark; output: bytes held
+  std::size_t position = 0;  // input: next byte to deliver
+  bool sawEnd = false;       // input: the file's end or its mark has been read
+  bool cutPending = false;   // output: the first write-out cuts the file
+
+  std::string_view Available() override {
+    while (position == fill) {
+      if (sawEnd) return {};
+      Refill();
+    }
+    return {buffer.get() + position, fill - position};
+  }
+  void Consume(std::size_t count) override { position += count; }
+
+  void Refill() {
+    std::size_t got = 0;
+    HostFault fault = platform::ReadBlock(handle, buffer.get(), kChannelBufferSize, got);
+    if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+    position = 0;
+    fill = got;
+    if (got == 0) {
+      sawEnd = true;
+    } else if (const void* mark = std::memchr(buffer.get(), kEndOfFileMark, got)) {
+      fill = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer.get());
+      sawEnd = true;
+    }
+  }
+};
+
+std::array<std::unique_ptr<Channel>, 256> table;
+
+void CheckNumber(int channel) {
+  if (channel < 1 || channel > 255) RaiseError(error::kBadFileNameOrNumber);
+}
+
+Channel& OpenChannel(int channel) {
+  CheckNumber(channel);
+  if (!table[channel]) RaiseError(error::kBadFileNameOrNumber);
+  return *table[channel];
+}
+
+Channel& InputChannel(int channel) {
+  Channel& ch = OpenChannel(channel);
+  if (ch.mode != OpenMode::input) RaiseError(error::kBadFileNameOrNumber);
+  return ch;
+}
+
+Channel& OutputChannel(int channel) {
+  Channel& ch = OpenChannel(channel);
+  if (ch.mode == OpenMode::input) RaiseError(error::kBadFileNameOrNumber);
+  return ch;
+}
+
+// Gives up a channel's handle and frees it, whatever the host says.
+HostFault Release(int channel) {
+  HostFault fault = platform::CloseHandle(table[channel]->handle);
+  table[channel].reset();
+  return fault;
+}
+
+// Writes out what the buffer holds. A write-out that cannot store everything
+// closes the file at once, keeping what was stored, and frees the channel.
+void WriteOut(int channel) {
+  Channel& ch = *table[channel];
+  HostFault fault = HostFault::none;
+  if (ch.cutPending) {
+    fault = platform::CutToStart(ch.handle);
+    ch.cutPending = false;
+  }
+  if (fault == HostFault::none && ch.fill > 0) {
+    std::size_t stored = 0;
+    fault = platform::WriteAll(ch.handle, ch.buffer.get(), ch.fill, stored);
+  }
+  ch.fill = 0;
+  if (fault == HostFault::none) return;
+  Release(channel);
+  RaiseError(fault == HostFault::noSpace ? error::kDiskFull : TransferRefusal(fault));
+}
+
+// Puts the write position of an append channel on the first end-of-file mark
+// among the last bytes of the file, or at its end.
+void FindAppendStart(Channel& ch) {
+  char tail[kAppendMarkWindow];
+  const std::uint64_t size = ch.identity.size;
+  const std::uint64_t start = size > kAppendMarkWindow ? size - kAppendMarkWindow : 0;
+  std::size_t got = 0;
+  HostFault fault = platform::ReadAt(ch.handle, start, tail, static_cast<std::size_t>(size - start), got);
+  if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+  std::uint64_t at = start + got;
+  if (const void* mark = std::memchr(tail, kEndOfFileMark, got)) {
+    at = start + static_cast<std::uint64_t>(static_cast<const char*>(mark) - tail);
+  }
+  fault = platform::SeekTo(ch.handle, at);
+  if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+}
+
+}  // namespace
+
+bool IsOpen(const std::string& key, const platform::FileStatus& status) {
+  for (const auto& ch : table) {
+    if (!ch) continue;
+    if (ch->key == key) return true;
+    if (status.exists && ch->identity.exists && ch->identity.device == status.device &&
+        ch->identity.inode == status.inode) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void OpenFile(std::string_view name, int channel, OpenMode mode) {
+  CheckNumber(channel);
+  if (table[channel]) RaiseError(error::kFileAlreadyOpen);
+  CompletedName completed = CompleteName(name, Wildcards::refused);
+  if (mode != OpenMode::input && IsOpen(completed.key, {})) RaiseError(error::kFileAlreadyOpen);
+
+  HostPath host = FindOnHost(completed);
+  if (host.fault != HostFault::none) RaiseError(OpenRefusal(host.fault, mode));
+  const std::string path = host.path();
+
+  auto ch = std::make_unique<Channel>();
+  ch->mode = mode;
+  ch->key = completed.key;
+  ch->hostPath = path;
+  platform::FileStatus status;
+  HostFault fault = platform::StatPath(path, status);
+  if (fault == HostFault::none) {
+    if (status.isDirectory) RaiseError(error::kPathFileAccessError);
+    if (mode != OpenMode::input) {
+      // A file without any write bit is read-only for every user, root too.
+      if (status.readOnly) RaiseError(error::kPathFileAccessError);
+      if (IsOpen(completed.key, status)) RaiseError(error::kFileAlreadyOpen);
+    }
+    const platform::Access access = mode == OpenMode::input    ? platform::Access::read
+                                    : mode == OpenMode::output ? platform::Access::write
+                                                               : platform::Access::readWrite;
+    fault = platform::OpenExisting(path, access, ch->handle);
+    if (fault != HostFault::none) RaiseError(OpenRefusal(fault, mode));
+  } else if (fault == HostFault::noFile) {
+    if (mode == OpenMode::input) RaiseError(error::kFileNotFound);
+    fault = platform::CreateNew(path, mode == OpenMode::append ? platform::Access::readWrite
+                                                               : platform::Access::write,
+                                ch->handle);
+    if (fault != HostFault::none) RaiseError(CreateRefusal(fault, mode));
+  } else {
+    RaiseError(OpenRefusal(fault, mode));
+  }
+  platform::StatHandle(ch->handle, ch->identity);
+
+  ch->buffer.reset(new (std::nothrow) char[kChannelBufferSize]);
+  if (!ch->buffer) {
+    platform::CloseHandle(ch->handle);
+    RaiseError(error::kOutOfMemory);
+  }
+  if (mode == OpenMode::output) ch->cutPending = true;
+  table[channel] = std::move(ch);
+  if (mode == OpenMode::append) {
+    try {
+      FindAppendStart(*table[channel]);
+    } catch (...) {
+      Release(channel);
+      throw;
+    }
+  }
+}
+
+bool EndOfInput(int channel) { return InputChannel(channel).Available().empty(); }
+
+int ReadByte(int channel) {
+  Channel& ch = InputChannel(channel);
+  int byte = ch.Peek();
+  if (byte >= 0) ch.Consume(1);
+  return byte;
+}
+
+void UnreadByte(int channel) {
+  Channel& ch = InputChannel(channel);
+  if (ch.position > 0) --ch.position;
+}
+
+InputSource& InputOf(int channel) { return InputChannel(channel); }
+
+void WriteText(int channel, std::string_view text) {
+  Channel& ch = OutputChannel(channel);
+  while (!text.empty()) {
+    if (ch.fill == kChannelBufferSize) WriteOut(channel);
+    const std::size_t room = kChannelBufferSize - ch.fill;
+    const std::size_t count = text.size() < room ? text.size() : room;
+    std::memcpy(ch.buffer.get() + ch.fill, text.data(), count);
+    ch.fill += count;
+    text.remove_prefix(count);
+  }
+}
+
+void WriteLine(int channel, std::string_view text) {
+  WriteText(channel, text);
+  WriteText(channel, "\r\n");
+}
+
+namespace {
+
+void CloseOne(int channel) {
+  if (!table[channel]) return;
+  if (table[channel]->mode != OpenMode::input) WriteOut(channel);
+  HostFault fault = Release(channel);
+  if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+}
+
+}  // namespace
+
+void CloseChannels(std::initializer_list<int> channels) {
+  for (auto it = std::rbegin(channels); it != std::rend(channels); ++it) {
+    CheckNumber(*it);
+    CloseOne(*it);
+  }
+}
+
+bool CloseNextOpen() {
+  for (int channel = 1; channel <= 255; ++channel) {
+    if (table[channel]) {
+      CloseOne(channel);
+      return true;
+    }
+  }
+  return false;
+}
+
+void CloseAll() {
+  std::exception_ptr first;
+  for (;;) {
+    try {
+      if (!CloseNextOpen()) break;
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+platform::FileStatus StatusOf(int channel) {
+  platform::FileStatus status;
+  platform::StatHandle(OpenChannel(channel).handle, status);
+  return status;
+}
+
+std::string HostPathOf(int channel) { return OpenChannel(channel).hostPath; }
+
+}  // namespace kormel::files

@@ -1,0 +1,55 @@
+// Numbered channels over text files.
+//
+// Every file kormel reads or writes goes through one of the channels 1 to
+// 255. A channel buffers its file: input is read in blocks and ends at the
+// end-of-file mark 1Ah; output collects in the buffer and is written out when
+// the buffer is full or the channel is closed. No operation reports a failure
+// to its caller: each raises the error number of the file layer's rules.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "files/input_source.h"
+#include "platform/file_system.h"
+
+namespace kormel::files {
+
+/// The size of a channel's buffer. Larger than the design's 512 bytes so that
+/// a large log moves in few system calls; no rule of the layer depends on it.
+inline constexpr std::size_t kChannelBufferSize = 64 * 1024;
+
+/// How far back from its end an append open looks for an end-of-file mark.
+inline constexpr std::size_t kAppendMarkWindow = 128;
+
+enum class OpenMode { input, output, append };
+
+void OpenFile(std::string_view name, int channel, OpenMode mode);
+/// True when no input remains on an input channel.
+bool EndOfInput(int channel);
+/// The next byte of an input channel, or -1 at the end of input.
+int ReadByte(int channel);
+/// Puts back the byte that ReadByte just gave.
+void UnreadByte(int channel);
+void WriteText(int channel, std::string_view text);
+void WriteLine(int channel, std::string_view text);
+/// Closes the named channels, the last named first; channels not open are passed over.
+void CloseChannels(std::initializer_list<int> channels);
+/// Closes every open channel, each even when closing another one fails.
+/// The first failure is raised after all are closed.
+void CloseAll();
+/// Closes the lowest open channel; false when none is open.
+bool CloseNextOpen();
+
+/// An input channel seen as an InputSource (valid while the channel is open).
+InputSource& InputOf(int channel);
+/// What the host says of a channel's open file.
+platform::FileStatus StatusOf(int channel);
+/// The host path of a channel's file.
+std::string HostPathOf(int channel);
+/// True when the file with this completed key (or this host file) is open.
+bool IsOpen(const std::string& key, const platform::FileStatus& status);
+
+}  // namespace kormel::files

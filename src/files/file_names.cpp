@@ -1,0 +1,104 @@
+#include "files/file_names.h"
+
+#include <array>
+
+#include "platform/file_system.h"
+#include "run/failure.h"
+
+namespace kormel::files {
+namespace {
+
+using run::RaiseError;
+namespace error = run::error;
+
+// The longest completed name the design's file system takes.
+constexpr std::size_t kMaxCompletedLength = 129;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool NamesDevice(std::string_view name) {
+  static constexpr std::array<std::string_view, 9> kDevices = {
+      "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
+  if (name.size() < 5 || name[4] != ':') return false;
+  const std::string head = UpperCase(name.substr(0, 4));
+  for (std::string_view device : kDevices) {
+    if (head == device) return true;
+  }
+  return false;
+}
+
+bool IsForbidden(unsigned char c) {
+  if (c < 0x20) return true;
+  switch (c) {
+    case '"': case '+': case ',': case ';': case '<': case '=':
+    case '>': case '[': case ']': case '|': case ':':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Splits a path on both separators, dropping empty and "." components and
+// letting ".." take back the one before it.
+void AddComponents(std::string_view path, std::vector<std::string>& components) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    std::string_view part = path.substr(start, end - start);
+    if (part == "..") {
+      if (components.empty()) RaiseError(error::kBadFileName);
+      components.pop_back();
+    } else if (!part.empty() && part != ".") {
+      components.emplace_back(part);
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+CompletedName CompleteName(std::string_view name, Wildcards wildcards,
+                           const std::string& currentDirectory) {
+  if (name.empty()) RaiseError(error::kBadFileNameOrNumber);
+  if (NamesDevice(name)) RaiseError(error::kDeviceUnavailable);
+
+  std::string_view rest = name;
+  if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') {
+    // The host has one drive, C:.
+    if (name[0] != 'C' && name[0] != 'c') RaiseError(error::kDeviceUnavailable);
+    rest = name.substr(2);
+  }
+  for (char c : rest) {
+    if (IsForbidden(static_cast<unsigned char>(c))) RaiseError(error::kBadFileName);
+    if (wildcards == Wildcards::refused && (c == '*' || c == '?')) RaiseError(error::kBadFileName);
+  }
+
+  CompletedName completed;
+  if (rest.empty() || !IsSeparator(rest.front())) AddComponents(currentDirectory, completed.components);
+  AddComponents(rest, completed.components);
+
+  completed.key = "C:";
+  if (completed.components.empty()) completed.key += '\\';
+  for (const std::string& component : completed.components) {
+    completed.key += '\\';
+    completed.key += UpperCase(component);
+  }
+  if (completed.key.size() > kMaxCompletedLength) RaiseError(error::kBadFileName);
+  return completed;
+}
+
+CompletedName CompleteName(std::string_view name, Wildcards wildcards) {
+  return CompleteName(name, wildcards, platform::CurrentDirectory());
+}
+
+}  // namespace kormel::files

@@ -1,0 +1,31 @@
+// Finding a completed name on the host's file system.
+//
+// The design's file system ignores letter case; the host's does not. Each
+// component is looked up without regard to case (a to z folded): an exact
+// match wins, otherwise the first entry in name order that matches.
+#pragma once
+
+#include <string>
+
+#include "files/file_names.h"
+#include "platform/file_system.h"
+
+namespace kormel::files {
+
+/// Where a completed name lies on the host.
+struct HostPath {
+  platform::HostFault fault = platform::HostFault::none;  ///< noDirectory, accessDenied, ...
+  std::string directory;  ///< the directory, as found on the host, ending in '/'
+  std::string leaf;       ///< the last component: as found, or as written when missing
+  bool leafFound = false;
+
+  std::string path() const { return directory + leaf; }
+};
+
+/// Looks up the directories of `name` and its last component.
+HostPath FindOnHost(const CompletedName& name);
+
+/// True when the two names are equal with a to z folded.
+bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+
+}  // namespace kormel::files

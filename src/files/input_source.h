@@ -1,0 +1,49 @@
+// A stream of input bytes that ends at the end of its file or at its first
+// end-of-file mark, read block by block.
+//
+// The readers of configuration items and of log lines are written against
+// this, so that a channel feeds them in the program and a literal string in
+// the tests.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kormel::files {
+
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  /// The bytes that can be had now; empty only when no input remains.
+  virtual std::string_view Available() = 0;
+  /// Uses up the first `count` bytes of what Available gave.
+  virtual void Consume(std::size_t count) = 0;
+
+  /// The next byte without using it up, or -1 at the end of input.
+  int Peek() {
+    std::string_view bytes = Available();
+    return bytes.empty() ? -1 : static_cast<unsigned char>(bytes.front());
+  }
+};
+
+/// Input from a text held in memory, handed out in blocks of at most
+/// `blockSize` bytes; the end-of-file mark 1Ah ends it as it ends a file.
+class TextInput final : public InputSource {
+ public:
+  explicit TextInput(std::string_view text, std::size_t blockSize = 512)
+      : text_(text.substr(0, text.find('\x1a'))), blockSize_(blockSize ? blockSize : 1) {}
+
+  std::string_view Available() override {
+    std::size_t blockEnd = (position_ / blockSize_ + 1) * blockSize_;
+    if (blockEnd > text_.size()) blockEnd = text_.size();
+    return text_.substr(position_, blockEnd - position_);
+  }
+  void Consume(std::size_t count) override { position_ += count; }
+
+ private:
+  std::string_view text_;
+  std::size_t blockSize_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace kormel::files

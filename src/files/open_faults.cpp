@@ -1,0 +1,59 @@
+#include "files/open_faults.h"
+
+namespace kormel::files {
+namespace {
+
+using platform::HostFault;
+namespace error = run::error;
+
+// Failures of the drive or device itself, whatever the operation; 0 for others.
+run::ErrorNumber DeviceLevel(HostFault fault) {
+  switch (fault) {
+    case HostFault::locked: return error::kPermissionDenied;
+    case HostFault::noDevice: return error::kDeviceUnavailable;
+    case HostFault::noMedium: return error::kDiskNotReady;
+    case HostFault::badMedium: return error::kDiskMediaError;
+    case HostFault::deviceFailure: return error::kDeviceIoError;
+    case HostFault::nameTooLong: return error::kBadFileName;
+    case HostFault::noMemory: return error::kOutOfMemory;
+    default: return 0;
+  }
+}
+
+// "Any other refusal", and no more files, by mode.
+run::ErrorNumber OtherRefusal(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::input: return error::kFileNotFound;
+    case OpenMode::output: return error::kTooManyFiles;
+    case OpenMode::append: return error::kPathFileAccessError;
+  }
+  return error::kPathFileAccessError;
+}
+
+}  // namespace
+
+run::ErrorNumber OpenRefusal(HostFault fault, OpenMode mode) {
+  if (run::ErrorNumber n = DeviceLevel(fault)) return n;
+  switch (fault) {
+    case HostFault::noDirectory: return error::kPathNotFound;
+    case HostFault::accessDenied: return error::kPathFileAccessError;
+    default: return OtherRefusal(mode);
+  }
+}
+
+run::ErrorNumber CreateRefusal(HostFault fault, OpenMode mode) {
+  if (run::ErrorNumber n = DeviceLevel(fault)) return n;
+  switch (fault) {
+    case HostFault::noDirectory: return error::kPathNotFound;
+    case HostFault::noSpace: return error::kTooManyFiles;
+    case HostFault::noHandles: return OtherRefusal(mode);
+    default: return error::kPathFileAccessError;
+  }
+}
+
+run::ErrorNumber TransferRefusal(HostFault fault) {
+  if (run::ErrorNumber n = DeviceLevel(fault)) return n;
+  return error::kPathFileAccessError;
+}
+
+}  // namespace kormel::files

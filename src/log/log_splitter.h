@@ -1,0 +1,35 @@
+// The pass over the mailer log.
+//
+// Every line goes into the day copy FDLOG.<day number>; "!" lines also go
+// into the cumulative FDFATAL.ERR under a dated header, and the transfer
+// lines into FDTRANS.<day number>. The mailer log itself is only read.
+#pragma once
+
+#include "platform/file_system.h"
+#include "run/run_date.h"
+#include "run/settings.h"
+
+namespace kormel::log {
+
+namespace channel {
+inline constexpr int kMailerLog = 1;
+inline constexpr int kFatalErrors = 2;
+inline constexpr int kTransmissionHistory = 3;
+inline constexpr int kDayCopy = 4;
+}  // namespace channel
+
+/// What the splitter saw of the mailer log when it closed it: a later step
+/// deletes the log only if it is still the same.
+struct SplitOutcome {
+  platform::FileStatus mailerLog;
+};
+
+/// The names of the day's output files.
+std::string DayCopyName(const run::RunSettings& settings, const run::RunDate& date);
+std::string TransmissionHistoryName(const run::RunSettings& settings, const run::RunDate& date);
+std::string FatalErrorsName(const run::RunSettings& settings);
+
+/// Makes the pass; all its files are closed when it returns.
+SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& date);
+
+}  // namespace kormel::log

@@ -1,0 +1,79 @@
+#include "platform/console.h"
+
+namespace kormel::platform {
+
+std::string NumberText(long number) {
+  std::string text = number < 0 ? "-" : " ";
+  text += std::to_string(number < 0 ? -static_cast<long long>(number) : number);
+  text += ' ';
+  return text;
+}
+
+void Console::PrepareTerminal() {
+  if (!sink_.IsTerminal()) return;
+  std::string codes;
+  if (!cursorHidden_) {
+    codes += "\x1b[?25l";
+    cursorHidden_ = true;
+  }
+  if (shownColour_ != colour_) {
+    const int sgr = colour_ < 8 ? 30 + colour_ : 90 + (colour_ - 8);
+    codes += "\x1b[" + std::to_string(sgr) + "m";
+    shownColour_ = colour_;
+  }
+  if (!codes.empty()) sink_.Write(codes);
+}
+
+void Console::Emit(std::string_view bytes) {
+  PrepareTerminal();
+  sink_.Write(bytes);
+}
+
+void Console::Write(std::string_view piece) {
+  if (column_ > 0 &&
+      (piece.size() > static_cast<std::size_t>(kWidth - column_) || piece.size() >= kLongPiece)) {
+    EndLine();
+  }
+  std::string out;
+  out.reserve(piece.size() + 2 * (piece.size() / kWidth + 1));
+  for (char c : piece) {
+    if (column_ == kWidth) {
+      out += "\r\n";
+      column_ = 0;
+    }
+    out += c;
+    ++column_;
+  }
+  if (!out.empty()) Emit(out);
+}
+
+void Console::EndLine() {
+  Emit("\r\n");
+  column_ = 0;
+}
+
+void Console::WriteLineRaw(std::string_view bytes) {
+  if (bytes.empty()) return;
+  Emit(bytes);
+  const std::size_t lastEnd = bytes.rfind('\n');
+  column_ = static_cast<int>(lastEnd == std::string_view::npos ? column_ + bytes.size()
+                                                               : bytes.size() - lastEnd - 1);
+  if (column_ > kWidth) column_ = kWidth;
+}
+
+void Console::WriteNumber(long number) { Write(NumberText(number)); }
+
+void Console::ShowCursor() {
+  if (!sink_.IsTerminal() || !cursorHidden_) return;
+  sink_.Write("\x1b[?25h");
+  cursorHidden_ = false;
+}
+
+void Console::GiveBack() {
+  if (!sink_.IsTerminal()) return;
+  if (cursorHidden_ || shownColour_ >= 0) sink_.Write("\x1b[?25h\x1b[0m");
+  cursorHidden_ = false;
+  shownColour_ = -1;
+}
+
+}  // namespace kormel::platform

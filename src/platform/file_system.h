@@ -1,0 +1,78 @@
+// The host's file primitives, reported as the causes the file layer knows.
+//
+// Nothing here raises: every call says what the host answered as a HostFault,
+// and the file layer turns that into the error number its open table or its
+// read, write and close rules give for the operation at hand.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kormel::platform {
+
+/// What the host answered, sorted into the causes of the file layer's tables.
+enum class HostFault {
+  none,
+  noDirectory,   ///< a directory of the path does not exist
+  noFile,        ///< the file itself does not exist
+  accessDenied,  ///< access refused otherwise (permissions, a directory)
+  locked,        ///< write-protected medium, busy text file, lock conflict
+  noHandles,     ///< no more files can be opened
+  noSpace,       ///< disk or quota full
+  deviceFailure, ///< I/O error of the device
+  noDevice,      ///< unknown unit
+  noMedium,      ///< drive not ready
+  badMedium,     ///< medium not recognised
+  nameTooLong,
+  noMemory,
+  other,
+};
+
+/// What a stat of a path or handle tells.
+struct FileStatus {
+  bool exists = false;
+  bool isDirectory = false;
+  bool isRegular = false;
+  bool readOnly = false;  ///< no write permission bit at all
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+/// One entry of a directory listing.
+struct DirectoryEntry {
+  std::string name;
+  bool isRegular = false;
+  bool isDirectory = false;
+};
+
+/// How an existing file is opened.
+enum class Access { read, write, readWrite };
+
+HostFault StatPath(const std::string& path, FileStatus& status);
+HostFault StatHandle(int handle, FileStatus& status);
+/// Lists a directory's entries (without "." and ".."), sorted by name.
+HostFault ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries);
+/// The process's working directory as an absolute path.
+std::string CurrentDirectory();
+
+HostFault OpenExisting(const std::string& path, Access access, int& handle);
+/// Creates a file that must not exist yet, for writing (or reading and writing).
+HostFault CreateNew(const std::string& path, Access access, int& handle);
+HostFault ReadBlock(int handle, char* buffer, std::size_t capacity, std::size_t& got);
+HostFault ReadAt(int handle, std::uint64_t offset, char* buffer, std::size_t count,
+                 std::size_t& got);
+/// Writes all of the bytes; `stored` tells how many reached the file.
+HostFault WriteAll(int handle, const char* bytes, std::size_t count, std::size_t& stored);
+HostFault SeekTo(int handle, std::uint64_t offset);
+/// Cuts the file to nothing and puts the position at its start.
+HostFault CutToStart(int handle);
+HostFault CloseHandle(int handle);
+/// Flushes a file, or a directory, to the disk.
+HostFault SyncPath(const std::string& path);
+HostFault RemoveFile(const std::string& path);
+
+}  // namespace kormel::platform

@@ -1,0 +1,186 @@
+// POSIX implementation of the file primitives.
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace kormel::platform {
+namespace {
+
+HostFault FaultOf(int err) {
+  switch (err) {
+    case 0: return HostFault::none;
+    case ENOENT: return HostFault::noFile;
+    case ENOTDIR: return HostFault::noDirectory;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return HostFault::accessDenied;
+    case EROFS:
+    case ETXTBSY:
+    case EAGAIN: return HostFault::locked;
+    case EMFILE:
+    case ENFILE: return HostFault::noHandles;
+    case ENOSPC:
+    case EDQUOT: return HostFault::noSpace;
+    case EIO: return HostFault::deviceFailure;
+    case ENXIO:
+    case ENODEV: return HostFault::noDevice;
+    case ENOMEDIUM: return HostFault::noMedium;
+    case EMEDIUMTYPE: return HostFault::badMedium;
+    case ENAMETOOLONG: return HostFault::nameTooLong;
+    case ENOMEM: return HostFault::noMemory;
+    default: return HostFault::other;
+  }
+}
+
+void Fill(const struct stat& st, FileStatus& status) {
+  status.exists = true;
+  status.isDirectory = S_ISDIR(st.st_mode);
+  status.isRegular = S_ISREG(st.st_mode);
+  status.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  status.device = st.st_dev;
+  status.inode = st.st_ino;
+}
+
+int FlagsOf(Access access) {
+  switch (access) {
+    case Access::read: return O_RDONLY;
+    case Access::write: return O_WRONLY;
+    case Access::readWrite: return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+HostFault StatPath(const std::string& path, FileStatus& status) {
+  status = FileStatus{};
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return FaultOf(errno);
+  Fill(st, status);
+  return HostFault::none;
+}
+
+HostFault StatHandle(int handle, FileStatus& status) {
+  status = FileStatus{};
+  struct stat st;
+  if (fstat(handle, &st) != 0) return FaultOf(errno);
+  Fill(st, status);
+  return HostFault::none;
+}
+
+HostFault ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return FaultOf(errno);
+  while (struct dirent* ent = readdir(dir)) {
+    std::string name = ent->d_name;
+    if (name == "." || name == "..") continue;
+    DirectoryEntry entry{name, false, false};
+    struct stat st;
+    if (fstatat(dirfd(dir), ent->d_name, &st, 0) == 0) {
+      entry.isRegular = S_ISREG(st.st_mode);
+      entry.isDirectory = S_ISDIR(st.st_mode);
+    }
+    entries.push_back(std::move(entry));
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return HostFault::none;
+}
+
+std::string CurrentDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  if (!getcwd(buffer.data(), buffer.size())) return "/";
+  buffer.resize(buffer.find('\0'));
+  return buffer;
+}
+
+HostFault OpenExisting(const std::string& path, Access access, int& handle) {
+  handle = open(path.c_str(), FlagsOf(access) | O_CLOEXEC);
+  return handle < 0 ? FaultOf(errno) : HostFault::none;
+}
+
+HostFault CreateNew(const std::string& path, Access access, int& handle) {
+  handle = open(path.c_str(), FlagsOf(access) | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  return handle < 0 ? FaultOf(errno) : HostFault::none;
+}
+
+HostFault ReadBlock(int handle, char* buffer, std::size_t capacity, std::size_t& got) {
+  for (;;) {
+    ssize_t n = read(handle, buffer, capacity);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return HostFault::none;
+    }
+    if (errno != EINTR) {
+      got = 0;
+      return FaultOf(errno);
+    }
+  }
+}
+
+HostFault ReadAt(int handle, std::uint64_t offset, char* buffer, std::size_t count,
+                 std::size_t& got) {
+  got = 0;
+  while (got < count) {
+    ssize_t n = pread(handle, buffer + got, count - got, static_cast<off_t>(offset + got));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FaultOf(errno);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return HostFault::none;
+}
+
+HostFault WriteAll(int handle, const char* bytes, std::size_t count, std::size_t& stored) {
+  stored = 0;
+  while (stored < count) {
+    ssize_t n = write(handle, bytes + stored, count - stored);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FaultOf(errno);
+    }
+    if (n == 0) return HostFault::noSpace;
+    stored += static_cast<std::size_t>(n);
+  }
+  return HostFault::none;
+}
+
+HostFault SeekTo(int handle, std::uint64_t offset) {
+  return lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? FaultOf(errno) : HostFault::none;
+}
+
+HostFault CutToStart(int handle) {
+  if (ftruncate(handle, 0) != 0) return FaultOf(errno);
+  return SeekTo(handle, 0);
+}
+
+HostFault CloseHandle(int handle) {
+  return close(handle) != 0 && errno != EINTR ? FaultOf(errno) : HostFault::none;
+}
+
+HostFault SyncPath(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FaultOf(errno);
+  HostFault fault = fsync(fd) != 0 && errno != EINVAL ? FaultOf(errno) : HostFault::none;
+  close(fd);
+  return fault;
+}
+
+HostFault RemoveFile(const std::string& path) {
+  return unlink(path.c_str()) != 0 ? FaultOf(errno) : HostFault::none;
+}
+
+}  // namespace kormel::platform

@@ -1,0 +1,74 @@
+// POSIX implementation of the console's stream, the signal handlers that
+// keep the terminal usable, and the key prompt.
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cerrno>
+
+namespace kormel::platform {
+namespace {
+
+volatile std::sig_atomic_t terminalTouched = 0;
+
+void RestoreAndDie(int signal) {
+  if (terminalTouched) {
+    static const char kReset[] = "\x1b[?25h\x1b[0m";
+    ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+    (void)ignored;
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+}  // namespace
+
+StandardOutput::StandardOutput() : terminal_(isatty(STDOUT_FILENO) == 1) {}
+
+void StandardOutput::Write(std::string_view bytes) {
+  if (terminal_) terminalTouched = 1;
+  while (!bytes.empty()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a closed or full screen cannot fail the run
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+Console& Screen() {
+  static StandardOutput output;
+  static Console console(output);
+  return console;
+}
+
+void InstallInterruptHandlers() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    action.sa_handler = RestoreAndDie;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+bool InteractiveConsole() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
+void WaitForKey(int milliseconds) {
+  poll(nullptr, 0, milliseconds);
+  struct termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  struct termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  char key;
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace kormel::platform

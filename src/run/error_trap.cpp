@@ -1,0 +1,90 @@
+#include "run/error_trap.h"
+
+#include <cstdio>
+
+#include "files/channels.h"
+#include "platform/terminal.h"
+#include "run/error_log.h"
+
+namespace kormel::run {
+namespace {
+
+// The short pause before the key prompt, so that a key still held from the
+// run is not taken for the answer.
+constexpr int kPromptPauseMs = 500;
+
+}  // namespace
+
+TrapState& Trap() {
+  static TrapState state;
+  return state;
+}
+
+void ArmErrorTrap() { Trap().trapMode = TrapMode::armed; }
+
+std::string FatalReportText(const Failure& failure) {
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", (failure.place() >> 16) & 0xFFFFu,
+                failure.place() & 0xFFFFu);
+  std::string text(ErrorText(failure.number()));
+  text += " in ";
+  text += "line ";
+  text += "No line number in ";
+  text += "module ";
+  text += "KORMEL  ";
+  text += " at address ";
+  text += address;
+  return text;
+}
+
+void FatalReport(const Failure& failure, platform::Console& screen) {
+  Trap().currentError = failure.number();
+  screen.WriteLineRaw("\r\n" + FatalReportText(failure) + "\r\n");
+}
+
+void ErrorTrap(const Failure& failure, const RunSettings& settings, platform::Console& screen) {
+  TrapState& trap = Trap();
+  trap.trapMode = TrapMode::active;
+  trap.currentError = failure.number();
+  try {
+    for (int i = 0; i < 3; ++i) screen.EndLine();
+    if (trap.currentError == error::kFileNotFound) {
+      screen.Write("File KORMEL");
+      screen.Write(settings.selector);
+      screen.Write(".CFG not found in specified directory!");
+      screen.EndLine();
+      AppendErrorLogRecord("File KORMEL" + settings.selector + ".CFG not found in specified directoy",
+                           "Error number -" + platform::NumberText(error::kFileNotFound));
+    } else if (trap.currentError != error::kPathNotFound) {
+      screen.Write(" An unknown error occurred.  Ending abnormally and cleanly!");
+      screen.EndLine();
+      AppendErrorLogRecord("Unknow error, ending abnormally and cleanly",
+                           "Error number -" + platform::NumberText(trap.currentError));
+    }
+    trap.currentError = 0;
+  } catch (const Failure& inner) {
+    FatalReport(inner, screen);
+  }
+}
+
+int EndRun(platform::Console& screen) {
+  TrapState& trap = Trap();
+  trap.trapMode = TrapMode::ending;
+  for (;;) {
+    try {
+      if (!files::CloseNextOpen()) break;
+    } catch (const Failure& failure) {
+      // The channel is closed all the same; the others still are closed.
+      FatalReport(failure, screen);
+    }
+  }
+  if (trap.currentError != 0 && platform::InteractiveConsole()) {
+    screen.WriteLineRaw("\r\nHit any key to return to system");
+    platform::WaitForKey(kPromptPauseMs);
+    screen.WriteLineRaw("\r\n");
+  }
+  screen.GiveBack();
+  return 0;
+}
+
+}  // namespace kormel::run

@@ -1,0 +1,45 @@
+// The error trap, the fatal report and the end of the run.
+//
+// A failure anywhere in the run reaches the trap once: it tells the user,
+// records the failure in the error log and ends the run. A failure while the
+// trap works, or while the run ends, is not trapped again; it gives the fatal
+// report, a single line on standard output. Every run, good or failed, ends in
+// EndRun, which closes every channel and gives exit status 0.
+#pragma once
+
+#include <string>
+
+#include "platform/console.h"
+#include "run/failure.h"
+#include "run/settings.h"
+
+namespace kormel::run {
+
+enum class TrapMode { notArmed, armed, active, ending };
+
+/// The trap's state for the whole run.
+struct TrapState {
+  ErrorNumber currentError = 0;
+  TrapMode trapMode = TrapMode::notArmed;
+};
+
+/// The state of this run's trap.
+TrapState& Trap();
+
+/// The first action of a run: from here on a failure reaches the trap.
+void ArmErrorTrap();
+
+/// Handles a failure that came while the trap was armed.
+void ErrorTrap(const Failure& failure, const RunSettings& settings, platform::Console& screen);
+
+/// Writes the fatal report for a failure inside the trap or the end of the run.
+void FatalReport(const Failure& failure, platform::Console& screen);
+
+/// The text of the fatal report's line, without its line ends.
+std::string FatalReportText(const Failure& failure);
+
+/// Ends the run: closes every channel, asks for a key after a fatal report on
+/// an interactive console, gives the terminal back. Gives the exit status, 0.
+int EndRun(platform::Console& screen);
+
+}  // namespace kormel::run

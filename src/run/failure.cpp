@@ -1,0 +1,59 @@
+#include "run/failure.h"
+
+namespace kormel::run {
+
+std::string_view ErrorText(ErrorNumber number) {
+  switch (number) {
+    case 5: return "Illegal function call";
+    case 6: return "Overflow";
+    case 7: return "Out of memory";
+    case 13: return "Type mismatch";
+    case 14: return "Out of string space";
+    case 24: return "Device timeout";
+    case 25: return "Device fault";
+    case 27: return "Out of paper";
+    case 52: return "Bad file name or number";
+    case 53: return "File not found";
+    case 55: return "File already open";
+    case 57: return "Device I/O error";
+    case 61: return "Disk full";
+    case 62: return "Input past end of file";
+    case 64: return "Bad file name";
+    case 67: return "Too many files";
+    case 68: return "Device unavailable";
+    case 70: return "Permission denied";
+    case 71: return "Disk not ready";
+    case 72: return "Disk-media error";
+    case 75: return "Path/File access error";
+    case 76: return "Path not found";
+    default: return "Unprintable error";
+  }
+}
+
+const char* Failure::what() const noexcept { return ErrorText(number_).data(); }
+
+namespace {
+
+// The segment names the source file: a 16-bit FNV-1a fold of its base name, so
+// the same place gives the same address from build to build.
+std::uint16_t SegmentOf(const char* file) {
+  const char* base = file;
+  for (const char* p = file; *p; ++p) {
+    if (*p == '/') base = p + 1;
+  }
+  std::uint32_t hash = 2166136261u;
+  for (const char* p = base; *p; ++p) {
+    hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+  }
+  return static_cast<std::uint16_t>((hash >> 16) ^ hash);
+}
+
+}  // namespace
+
+void RaiseError(ErrorNumber number, std::source_location where) {
+  const std::uint32_t place = (std::uint32_t{SegmentOf(where.file_name())} << 16) |
+                              (where.line() & 0xFFFFu);
+  throw Failure(number, place);
+}
+
+}  // namespace kormel::run

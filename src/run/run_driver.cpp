@@ -1,0 +1,113 @@
+#include "run/run_driver.h"
+
+#include <new>
+
+#include "log/archive_step.h"
+#include "log/log_splitter.h"
+#include "run/command_line.h"
+#include "run/configuration.h"
+#include "run/error_trap.h"
+#include "run/run_date.h"
+#include "run/settings.h"
+
+namespace kormel::run {
+namespace {
+
+using platform::Console;
+
+void WriteTitle(Console& screen) {
+  screen.Write("KORMEL " KORMEL_VERSION_TEXT "  -  FroDo/IM log analyzer,");
+  screen.Write("  by the kormel developers");
+  screen.EndLine();
+  screen.EndLine();
+  screen.Write("Day copies, error and transfer lines, archives - once a day, unattended");
+  screen.EndLine();
+}
+
+void WriteSummary(const RunSettings& settings, const RunDate& date, Console& screen) {
+  screen.SetColour(Console::kLightBlue);
+  screen.EndLine();
+  if (settings.commandLength == 1) {
+    screen.Write("Multiple configuration option is active KORMEL");
+    screen.Write(settings.selector);
+    screen.Write(".CFG selected");
+    screen.EndLine();
+  }
+  screen.EndLine();
+  screen.Write("Copying ");
+  screen.Write(settings.mailerLog());
+  screen.Write(" to ");
+  screen.Write(settings.destination());
+  screen.Write("FDLOG.");
+  screen.Write(date.dayNumber);
+  screen.EndLine();
+  if (settings.fatalErrors == kYes) {
+    screen.Write("Writing Fatal Errors to            --> ");
+    screen.Write(settings.destination());
+    screen.Write("FDFATAL.ERR");
+    screen.EndLine();
+  }
+  if (settings.transmissionHistory == kYes) {
+    screen.Write("Writing Transmission history to    --> ");
+    screen.Write(settings.destination());
+    screen.Write("FDTRANS.");
+    screen.Write(date.dayNumber);
+    screen.EndLine();
+  }
+  if (settings.archivePeriod != ArchivePeriod::none) {
+    const std::string& period =
+        settings.archivePeriod == ArchivePeriod::daily ? date.dayNumber : date.monthText;
+    screen.Write("Compressing FDLOG.");
+    screen.Write(date.dayNumber);
+    screen.Write(" to           --> ");
+    screen.Write(settings.destination());
+    screen.Write("FDLOG" + period + "." + settings.archiveExtension);
+    screen.EndLine();
+  }
+  screen.Write(" ");
+  screen.EndLine();
+}
+
+// Steps 2 to 22 of the run; a failure leaves them for the trap.
+void RunSteps(RunSettings& settings, std::string_view commandTail, Console& screen) {
+  WriteTitle(screen);
+  screen.SetColour(Console::kLightGrey);
+  for (int i = 0; i < 3; ++i) screen.EndLine();
+  screen.Write("Options Selected :");
+  screen.EndLine();
+
+  CheckCommandLine(settings, commandTail, screen);
+  const RunDate date = ComputeRunDate();
+  ReadConfiguration(settings);
+  if (settings.commandLineRejected == kYes) return;
+  InterpretSettings(settings);
+  WriteSummary(settings, date, screen);
+
+  screen.SetColour(Console::kBrightWhite);
+  screen.Write("Working...");
+  const log::SplitOutcome split = log::LogSplitter(settings, date);
+  screen.SetColour(Console::kLightGrey);
+  log::ArchiveStep(settings, date, split, screen);
+  screen.SetColour(Console::kBrightWhite);
+  screen.Write("Done!");
+  screen.EndLine();
+  screen.SetColour(Console::kLightGrey);
+}
+
+}  // namespace
+
+int RunDriver(std::string_view commandTail, Console& screen) {
+  RunSettings settings;
+  ArmErrorTrap();
+  try {
+    RunSteps(settings, commandTail, screen);
+  } catch (const Failure& failure) {
+    ErrorTrap(failure, settings, screen);
+  } catch (const std::bad_alloc&) {
+    // Memory for texts ran out somewhere below a step.
+    ErrorTrap(Failure(error::kOutOfStringSpace, 0), settings, screen);
+  }
+  return EndRun(screen);
+}
+
+}  // namespace kormel::run

@@ -1,0 +1,79 @@
+# Shared helpers for the end-to-end suites. Each suite is run as
+#   bash tests/e2e/test_NAME.sh PATH/TO/kormel
+# and each case starts in a fresh scratch directory of its own.
+set -u
+
+KORMEL=$(readlink -f "${1:?usage: $0 path/to/kormel}")
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SCRATCH_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/kormel-e2e.XXXXXX")
+trap 'chmod -R u+w "$SCRATCH_ROOT" 2>/dev/null; rm -rf "$SCRATCH_ROOT"' EXIT
+export NO_FAKE_STAT=1
+unset COMSPEC
+
+passed=0
+failed=0
+skipped=0
+current=""
+case_failed=0
+
+# TEST "name": starts a case in a fresh directory (the working directory).
+TEST() {
+  finish_case
+  current=$1
+  case_failed=0
+  CASE_DIR="$SCRATCH_ROOT/case$((passed + failed + skipped + 1))"
+  mkdir -p "$CASE_DIR"
+  cd "$CASE_DIR" || exit 1
+}
+
+finish_case() {
+  [ -n "$current" ] || return 0
+  if [ "$case_failed" = 0 ]; then
+    passed=$((passed + 1)); echo "ok      $current"
+  elif [ "$case_failed" = skip ]; then
+    skipped=$((skipped + 1))
+  else
+    failed=$((failed + 1)); echo "FAILED  $current"
+  fi
+  current=""
+}
+
+fail() { echo "  $current: $*" >&2; [ "$case_failed" = skip ] || case_failed=1; }
+# SKIP "why": the case cannot run on this machine; it is counted as skipped, not passed.
+SKIP() { echo "skipped $current: $*"; case_failed=skip; }
+
+# run_kormel DATE [ARGS...]: runs kormel on that local date; the screen goes to
+# ./screen and the exit status to $status.
+run_kormel() {
+  local when=$1; shift
+  faketime "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
+  status=$?
+}
+
+# crlf LINE...: the lines, each ended by CR LF.
+crlf() { local line; for line in "$@"; do printf '%s\r\n' "$line"; done; }
+
+expect_exists() { [ -e "$1" ] || fail "expected $1 to exist"; }
+expect_missing() { [ ! -e "$1" ] || fail "expected $1 to be missing"; }
+expect_status_zero() { [ "${status:-x}" = 0 ] || fail "exit status was ${status:-unset}, not 0"; }
+# expect_content FILE: compares FILE byte for byte with standard input.
+expect_content() {
+  local want; want=$(mktemp)
+  cat >"$want"
+  if ! cmp -s "$want" "$1"; then
+    fail "$1 differs from what was expected"
+    diff <(od -c "$want") <(od -c "$1") | head -20 >&2
+  fi
+  rm -f "$want"
+}
+# expect_bytes FILE PRINTF-FORMAT: FILE holds exactly those bytes.
+expect_bytes() { printf "$2" | expect_content "$1"; }
+expect_grep() { grep -q -- "$2" "$1" || fail "$1 does not contain '$2'"; }
+expect_no_grep() { ! grep -q -- "$2" "$1" || fail "$1 contains '$2'"; }
+
+# Call at the end of a suite.
+summary() {
+  finish_case
+  echo "$passed passed, $failed failed, $skipped skipped"
+  [ "$failed" = 0 ]
+}
