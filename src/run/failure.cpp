@@ -50,9 +50,8 @@ std::uint16_t SegmentOf(const char* file) {
 
 }  // namespace
 
-void RaiseError(ErrorNumber number, std::source_location where) {
-  const std::uint32_t place = (std::uint32_t{SegmentOf(where.file_name())} << 16) |
-                              (where.line() & 0xFFFFu);
+void RaiseError(ErrorNumber number, const char* file, unsigned line) {
+  const std::uint32_t place = (std::uint32_t{SegmentOf(file)} << 16) | (line & 0xFFFFu);
   throw Failure(number, place);
 }
 

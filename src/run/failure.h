@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string_view>
 
 namespace kormel::run {
@@ -63,7 +62,7 @@ class Failure : public std::exception {
 };
 
 /// Raises a failure with the given number from the caller's place.
-[[noreturn]] void RaiseError(ErrorNumber number,
-                             std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseError(ErrorNumber number, const char* file = __builtin_FILE(),
+                             unsigned line = __builtin_LINE());
 
 }  // namespace kormel::run
