@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs, builds and runs kormel once on the bundled sample data, in a
+# scratch directory, then shows the screen and the files the run made.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+bash "$repo/scripts/setup.sh"
+cmake -S "$repo" -B "$repo/build" -DKORMEL_TESTS=OFF >/dev/null
+cmake --build "$repo/build" -j "$(nproc)" >/dev/null
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kormel-demo.XXXXXX")
+cp "$repo/samples/kormel.cfg" "$repo/samples/ACTIVITY.LOG" "$scratch/"
+mkdir "$scratch/LOGS"
+cd "$scratch"
+echo "== kormel in $scratch (sample log of $(wc -l <ACTIVITY.LOG) lines) =="
+"$repo/build/kormel"
+echo
+echo "== files made =="
+ls -l "$scratch" "$scratch/LOGS"
+for f in LOGS/FDFATAL.ERR LOGS/FDTRANS.*; do
+  [ -e "$f" ] || continue
+  echo "== $f (first lines) =="
+  head -n 12 "$f" | tr -d '\r'
+done
+for a in LOGS/FDLOG*.ZIP; do
+  [ -e "$a" ] && { echo "== $a =="; unzip -l "$a"; }
+done
+if [ -e kormel.err ]; then echo "== kormel.err =="; tr -d '\r' <kormel.err; fi
+echo "== the scratch directory stays for a look: $scratch =="
