@@ -6,6 +6,7 @@ packages=(
   faketime libfaketime
   zip unzip arj jlha-utils lhasa p7zip-full
   tmux util-linux e2fsprogs man-db groff-base
+  dpkg-dev file apt
   clang libclang-rt-14-dev
 )
 missing=()
