@@ -32,6 +32,17 @@ run_kormel 1996-03-16 AB
 { screen_head; rejected AB; unknown_screen; } | expect_content screen
 { rejection_record AB; unknown_record 62; } | expect_content kormel.err
 
+TEST "a rejection record that cannot be written: the trap's record fails too, the fatal report"
+printf 'old\r\n' >kormel.err
+chmod a-w kormel.err
+run_kormel 1996-03-16 AB
+expect_status_zero
+{ screen_head; rejected AB; unknown_screen; printf '\r\n'; } >want
+expect_screen_starts want
+[[ $screen_rest =~ ^'Path/File access error in line No line number in module KORMEL   at address '[0-9A-F]{4}:[0-9A-F]{4}$'\r\n'$ ]] ||
+  fail "not the fatal report for 75: $(printf %q "$screen_rest")"
+expect_bytes kormel.err 'old\r\n'
+
 TEST "texts of two or more characters are rejected and become the selector"
 # argument(s) | command-line text | how the open of kormel<text>.cfg fails
 while IFS='|' read -r args text outcome; do

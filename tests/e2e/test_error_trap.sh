@@ -109,6 +109,14 @@ crlf '! first' '+ second' | expect_content LOGS/FDLOG.076
 crlf '-- 03-16-1996' '! first' | expect_content LOGS/FDFATAL.ERR
 expect_exists MAIL/ACTIVITY.LOG
 
+TEST "on a terminal the trap's lines keep the colour of the moment, then the terminal is given back"
+good_setup
+{ crlf 'first'; head -c 40000 /dev/zero | tr '\0' 'L'; } >MAIL/ACTIVITY.LOG
+run_on_terminal 1996-03-16
+expect_status_zero
+[[ $(cat screen; printf x) == *$'\e[97mWorking...\r\n\r\n\r\n An unknown error occurred.  Ending abnormally and cleanly!\r\n\e[?25h\e[0mx' ]] ||
+  fail "the trap's lines are not in bright white: $(printf %q "$(tail -c 120 screen)")"
+
 TEST "a line of 32,766 bytes is still copied"
 good_setup
 { head -c 32766 /dev/zero | tr '\0' 'L'; crlf ''; } >MAIL/ACTIVITY.LOG
