@@ -39,6 +39,7 @@ const ItemCase kItemCases[] = {
     {"blanks then a comma after a closing quote", "\"a\"   ,b", {"a", "b"}, true},
     {"blanks then CR LF after a closing quote", "\"a\"   \r\nb", {"a", "b"}, true},
     {"a CR after a closing quote leaves a non-LF byte", "\"a\"\rb", {"a", "b"}, true},
+    {"an LF after a closing quote starts the next item", "\"a\"\nb,c", {"a", "b", "c"}, true},
     {"a quoted item ends at the end of the file", "\"a\"", {"a"}, true},
     {"an empty quoted item", "\"\",x", {"", "x"}, true},
     {"CR and LF inside quotes are collected", "\"a\r\nb\nc\"", {"a\r\nb\nc"}, true},

@@ -82,6 +82,24 @@ if wait_for prompt_shown; then
 fi
 stop_pane
 
+TEST "a signal while the prompt waits shows the cursor and resets the colours first"
+printf 'old\r\n' >kormel.err
+chmod a-w kormel.err
+mkfifo keys
+exec 3<>keys  # held open, so that the terminal's input never ends
+script -qfec "stty -onlcr; exec $(printf %q "$KORMEL")" /dev/null <keys >screen 2>stderr &
+script_pid=$!
+if wait_for "grep -q 'Hit any key' screen"; then
+  sleep 1
+  pid=$(pgrep -P "$script_pid")
+  if [ -n "$pid" ]; then kill -TERM "$pid"; else fail "kormel's process not found"; fi
+fi
+wait_for "! kill -0 $script_pid 2>/dev/null" || kill "$script_pid" 2>/dev/null
+wait "$script_pid" 2>/dev/null
+exec 3<&-
+[[ $(cat screen; printf x) == *$'Hit any key to return to system\e[?25h\e[0mx' ]] ||
+  fail "the screen does not end with the cursor shown and the colours reset: $(printf %q "$(tail -c 60 screen)")"
+
 TEST "with standard output redirected there is no prompt and no wait"
 start_in_pane '>out'
 wait_for '[ -e finished ]'
