@@ -4,21 +4,18 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/screen.sh"
 
-unknown_screen() { crlf "" "" "" " An unknown error occurred.  Ending abnormally and cleanly!"; }
-unknown_record() { crlf 03-16-1996 "Unknow error, ending abnormally and cleanly" "Error number - $1 "; }
-
 # expect_unknown N: the run ended through the trap with number N, after the title.
 expect_unknown() {
   expect_status_zero
-  { screen_head; unknown_screen; } | expect_content screen
-  unknown_record "$1" | expect_content kormel.err
+  { screen_head; trap_unknown_screen; } | expect_content screen
+  unknown_record 03-16-1996 "$1" | expect_content kormel.err
   expect_content stderr </dev/null
 }
 
 TEST "a missing kormel.cfg raises 53"
 run_kormel 1996-03-16
 expect_status_zero
-crlf 03-16-1996 "File KORMEL.CFG not found in specified directoy" "Error number - 53 " | expect_content kormel.err
+missing_record 03-16-1996 "" | expect_content kormel.err
 
 TEST "an empty file, blanks only, a file cut inside an item, eight items: 62"
 for content in '' '     ' $'log\r\nY\r\nY\r\nN\r\nZ' $'1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n' \

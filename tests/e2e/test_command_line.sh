@@ -7,10 +7,6 @@ nine_items() { mkdir -p OUT; : >log; crlf log N N N N N 'OUT/' 0 x >"$1"; }
 
 rejected() { crlf "Invalid coomand line arguments -" "$1" "Correct parameters and try again."; }
 rejection_record() { crlf 03-16-1996 "Invalid command line arguments - " "$1"; }
-missing_screen() { crlf "" "" "" "File KORMEL$1.CFG not found in specified directory!"; }
-missing_record() { crlf 03-16-1996 "File KORMEL$1.CFG not found in specified directoy" "Error number - 53 "; }
-unknown_screen() { crlf "" "" "" " An unknown error occurred.  Ending abnormally and cleanly!"; }
-unknown_record() { crlf 03-16-1996 "Unknow error, ending abnormally and cleanly" "Error number - $1 "; }
 
 TEST "AB with kormelAB.cfg: rejected, recorded, the file read, then a quiet end"
 nine_items kormelAB.cfg
@@ -23,24 +19,23 @@ expect_missing OUT/FDLOG.076
 TEST "AB without kormelAB.cfg: the rejection record, then the trap's record"
 run_kormel 1996-03-16 ab
 expect_status_zero
-{ screen_head; rejected AB; missing_screen AB; } | expect_content screen
-{ rejection_record AB; missing_record AB; } | expect_content kormel.err
+{ screen_head; rejected AB; trap_missing_screen AB; } | expect_content screen
+{ rejection_record AB; missing_record 03-16-1996 AB; } | expect_content kormel.err
 
 TEST "AB with eight items in kormelAB.cfg: the read fails after the rejection"
 crlf 1 2 3 4 5 6 7 8 >kormelAB.cfg
 run_kormel 1996-03-16 AB
-{ screen_head; rejected AB; unknown_screen; } | expect_content screen
-{ rejection_record AB; unknown_record 62; } | expect_content kormel.err
+{ screen_head; rejected AB; trap_unknown_screen; } | expect_content screen
+{ rejection_record AB; unknown_record 03-16-1996 62; } | expect_content kormel.err
 
 TEST "a rejection record that cannot be written: the trap's record fails too, the fatal report"
 printf 'old\r\n' >kormel.err
 chmod a-w kormel.err
 run_kormel 1996-03-16 AB
 expect_status_zero
-{ screen_head; rejected AB; unknown_screen; printf '\r\n'; } >want
+{ screen_head; rejected AB; trap_unknown_screen; printf '\r\n'; } >want
 expect_screen_starts want
-[[ $screen_rest =~ ^'Path/File access error in line No line number in module KORMEL   at address '[0-9A-F]{4}:[0-9A-F]{4}$'\r\n'$ ]] ||
-  fail "not the fatal report for 75: $(printf %q "$screen_rest")"
+expect_fatal_report "Path/File access error"
 expect_bytes kormel.err 'old\r\n'
 
 TEST "texts of two or more characters are rejected and become the selector"
@@ -50,10 +45,10 @@ while IFS='|' read -r args text outcome; do
   nine_items kormel1.cfg
   eval "run_kormel 1996-03-16 $args"
   { screen_head; rejected "$text"
-    case $outcome in 53) missing_screen "$text" ;; *) unknown_screen ;; esac; } >want
+    case $outcome in 53) trap_missing_screen "$text" ;; *) trap_unknown_screen ;; esac; } >want
   expect_content screen <want
   { rejection_record "$text"
-    case $outcome in 53) missing_record "$text" ;; *) unknown_record "$outcome" ;; esac; } >want
+    case $outcome in 53) missing_record 03-16-1996 "$text" ;; *) unknown_record 03-16-1996 "$outcome" ;; esac; } >want
   expect_content kormel.err <want
 done <<'CASES'
 '1 '|1 |53
@@ -87,12 +82,12 @@ for arg in '*' '+' '?' '|' ';'; do
   rm -f kormel.err
   run_kormel 1996-03-16 "$arg"
   expect_status_zero
-  { screen_head; unknown_screen; } | expect_content screen
-  unknown_record 64 | expect_content kormel.err
+  { screen_head; trap_unknown_screen; } | expect_content screen
+  unknown_record 03-16-1996 64 | expect_content kormel.err
 done
 rm -f kormel.err
 run_kormel 1996-03-16 .
-{ screen_head; missing_screen .; } | expect_content screen
-missing_record . | expect_content kormel.err
+{ screen_head; trap_missing_screen .; } | expect_content screen
+missing_record 03-16-1996 . | expect_content kormel.err
 
 summary

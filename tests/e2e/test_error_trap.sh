@@ -5,9 +5,6 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/screen.sh"
 
 three_empty() { printf '\r\n\r\n\r\n'; }
-unknown_screen() { three_empty; crlf " An unknown error occurred.  Ending abnormally and cleanly!"; }
-unknown_record() { crlf "$1" "Unknow error, ending abnormally and cleanly" "Error number - $2 "; }
-FATAL_75='Path/File access error in line No line number in module KORMEL   at address [0-9A-F]{4}:[0-9A-F]{4}'
 
 # good_setup: a configuration that copies ./MAIL/ACTIVITY.LOG into ./LOGS/.
 good_setup() {
@@ -29,7 +26,7 @@ summary_lines() {
 TEST "a missing kormel.cfg: the message on the screen, three lines in the log"
 run_kormel 1996-03-05
 expect_status_zero
-{ screen_head; three_empty; crlf "File KORMEL.CFG not found in specified directory!"; } | expect_content screen
+{ screen_head; trap_missing_screen ""; } | expect_content screen
 expect_bytes kormel.err '03-05-1996\r\nFile KORMEL.CFG not found in specified directoy\r\nError number - 53 \r\n'
 
 TEST "each record follows the last, and the number has its own width"
@@ -37,14 +34,14 @@ crlf 1 2 3 4 5 6 7 8 >kormel.cfg
 run_kormel 1996-03-05
 rm kormel.cfg
 run_kormel 1996-12-31
-{ unknown_record 03-05-1996 62; crlf 12-31-1996 "File KORMEL.CFG not found in specified directoy" "Error number - 53 "; } |
+{ unknown_record 03-05-1996 62; missing_record 12-31-1996 ""; } |
   expect_content kormel.err
 
 TEST "eight items: the unknown-error line and a record with 62"
 crlf 1 2 3 4 5 6 7 8 >kormel.cfg
 run_kormel 1996-03-16
 expect_status_zero
-{ screen_head; unknown_screen; } | expect_content screen
+{ screen_head; trap_unknown_screen; } | expect_content screen
 unknown_record 03-16-1996 62 | expect_content kormel.err
 
 TEST "selector B and a missing mailer log: the configuration file's message, 53"
@@ -52,9 +49,9 @@ good_setup
 mv kormel.cfg kormelB.cfg
 run_kormel 1996-03-16 B
 expect_status_zero
-{ summary_lines B; three_empty; crlf "File KORMELB.CFG not found in specified directory!"; } |
+{ summary_lines B; trap_missing_screen B; } |
   expect_content screen
-crlf 03-16-1996 "File KORMELB.CFG not found in specified directoy" "Error number - 53 " | expect_content kormel.err
+missing_record 03-16-1996 B | expect_content kormel.err
 
 TEST "a missing destination directory: three empty lines, the log untouched"
 good_setup
@@ -80,9 +77,9 @@ printf 'old\r\n' >kormel.err
 chmod a-w kormel.err
 run_kormel 1996-03-05
 expect_status_zero
-{ screen_head; three_empty; crlf "File KORMEL.CFG not found in specified directory!" ""; } >want
+{ screen_head; trap_missing_screen ""; crlf ""; } >want
 expect_screen_starts want
-[[ $screen_rest =~ ^${FATAL_75}$'\r\n'$ ]] || fail "not the fatal report: $(printf %q "$screen_rest")"
+expect_fatal_report "Path/File access error"
 expect_bytes kormel.err 'old\r\n'
 expect_no_grep screen "Hit any key"
 
@@ -103,7 +100,7 @@ crlf 'MAIL\ACTIVITY.LOG' Y Y Y N N 'LOGS\' 0 x >kormel.cfg
 { crlf '! first' '+ second'; head -c 32767 /dev/zero | tr '\0' 'L'; crlf ''; crlf 'after'; } >MAIL/ACTIVITY.LOG
 run_kormel 1996-03-16
 expect_status_zero
-{ summary_lines; unknown_screen; } | expect_content screen
+{ summary_lines; trap_unknown_screen; } | expect_content screen
 unknown_record 03-16-1996 5 | expect_content kormel.err
 crlf '! first' '+ second' | expect_content LOGS/FDLOG.076
 crlf '-- 03-16-1996' '! first' | expect_content LOGS/FDFATAL.ERR
@@ -130,7 +127,7 @@ crlf 'a line' >MAIL/ACTIVITY.LOG
 ln -s /dev/full LOGS/FDLOG.076
 run_kormel 1996-03-16
 expect_status_zero
-{ summary_lines; unknown_screen; } | expect_content screen
+{ summary_lines; trap_unknown_screen; } | expect_content screen
 unknown_record 03-16-1996 61 | expect_content kormel.err
 
 TEST "a failure while the run ends its files: the fatal report, and the others are still closed"
@@ -139,10 +136,9 @@ good_setup
 ln -s /dev/full LOGS/FDTRANS.076
 run_kormel 1996-03-16
 expect_status_zero
-{ summary_lines; unknown_screen; printf '\r\n'; } >want
+{ summary_lines; trap_unknown_screen; printf '\r\n'; } >want
 expect_screen_starts want
-[[ $screen_rest =~ ^'Disk full in line No line number in module KORMEL   at address '[0-9A-F]{4}:[0-9A-F]{4}$'\r\n'$ ]] ||
-  fail "not the fatal report for 61: $(printf %q "$screen_rest")"
+expect_fatal_report "Disk full"
 unknown_record 03-16-1996 5 | expect_content kormel.err
 crlf '+ sent' '~ ok' '! bad' | expect_content LOGS/FDLOG.076
 crlf '-- 03-16-1996' '! bad' | expect_content LOGS/FDFATAL.ERR
