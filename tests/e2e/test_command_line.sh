@@ -58,6 +58,14 @@ a b|A B|53
 --help|--HELP|53
 CASES
 
+TEST "a long rejected text: each piece of the trap's message obeys the 80 columns, the record does not"
+arg=$(printf 'abcdefghij%.0s' 1 2 3 4 5 6)  # 60 characters
+text=${arg^^}
+run_kormel 1996-03-16 "$arg"
+{ screen_head; rejected "$text"; crlf "" "" "" "File KORMEL$text" ".CFG not found in specified directory!"; } |
+  expect_content screen
+{ rejection_record "$text"; missing_record 03-16-1996 "$text"; } | expect_content kormel.err
+
 TEST "one character after blanks is accepted and picks kormel<character>.cfg"
 nine_items kormel1.cfg
 run_kormel 1996-03-16 ' 1'

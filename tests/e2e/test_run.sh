@@ -76,6 +76,15 @@ expect_grep screen 'Compressing FDLOG.005 to           --> OUT\\FDLOG01\.'$'\r'
 expect_grep screen 'Writing Transmission history to    --> OUT\\FDTRANS.005'
 expect_no_grep screen 'Fatal'
 
+TEST "a destination without a final separator just goes in front of the names"
+crlf log Y Y N N N 'OUT' 0 x >kormel.cfg
+crlf '! bad' '* sent' >log
+run_kormel 1996-03-16
+expect_grep screen 'Copying log to OUTFDLOG.076'
+expect_content OUTFDLOG.076 < <(crlf '! bad' '* sent')
+expect_content OUTFDTRANS.076 < <(crlf '* sent')
+expect_content OUTFDFATAL.ERR < <(crlf '-- 03-16-1996' '! bad')
+
 TEST "pieces that do not fit in the rest of the 80 columns start a new line"
 long=$(printf 'd%.0s' $(seq 67))
 mkdir "$long"
