@@ -1,6 +1,14 @@
 #include "platform/console.h"
 
 namespace kormel::platform {
+namespace {
+
+// The text screen numbers its colours blue, green, red from the low bit up;
+// ANSI numbers them red, green, blue. Swapping the red and blue bits turns
+// light blue (9) into bright blue, not bright red.
+int AnsiColourOf(int colour) { return (colour & 2) | ((colour & 1) << 2) | ((colour & 4) >> 2); }
+
+}  // namespace
 
 std::string NumberText(long number) {
   std::string text = number < 0 ? "-" : " ";
@@ -17,7 +25,7 @@ void Console::PrepareTerminal() {
     cursorHidden_ = true;
   }
   if (shownColour_ != colour_) {
-    const int sgr = colour_ < 8 ? 30 + colour_ : 90 + (colour_ - 8);
+    const int sgr = (colour_ < 8 ? 30 : 90) + AnsiColourOf(colour_ & 7);
     codes += "\x1b[" + std::to_string(sgr) + "m";
     shownColour_ = colour_;
   }

@@ -68,7 +68,8 @@ HostFault ReadAt(int handle, std::uint64_t offset, char* buffer, std::size_t cou
 /// Writes all of the bytes; `stored` tells how many reached the file.
 HostFault WriteAll(int handle, const char* bytes, std::size_t count, std::size_t& stored);
 HostFault SeekTo(int handle, std::uint64_t offset);
-/// Cuts the file to nothing and puts the position at its start.
+/// Cuts a regular file to nothing and puts the position at its start; other
+/// files (devices, pipes) are left as they are.
 HostFault CutToStart(int handle);
 HostFault CloseHandle(int handle);
 /// Flushes a file, or a directory, to the disk.

@@ -163,6 +163,10 @@ HostFault SeekTo(int handle, std::uint64_t offset) {
 }
 
 HostFault CutToStart(int handle) {
+  // A device or a pipe holds nothing to cut, and cannot be cut or sought.
+  struct stat st;
+  if (fstat(handle, &st) != 0) return FaultOf(errno);
+  if (!S_ISREG(st.st_mode)) return HostFault::none;
   if (ftruncate(handle, 0) != 0) return FaultOf(errno);
   return SeekTo(handle, 0);
 }

@@ -13,8 +13,13 @@ namespace kormel::platform {
 namespace {
 
 volatile std::sig_atomic_t terminalTouched = 0;
+// The keyboard's modes while the key prompt has them changed, so that a
+// signal that ends the program then still leaves the terminal as it was.
+struct termios keyboardModes;
+volatile std::sig_atomic_t keyboardChanged = 0;
 
 void RestoreAndDie(int signal) {
+  if (keyboardChanged) tcsetattr(STDIN_FILENO, TCSANOW, &keyboardModes);
   if (terminalTouched) {
     static const char kReset[] = "\x1b[?25h\x1b[0m";
     ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
@@ -56,19 +61,28 @@ void InstallInterruptHandlers() {
 bool InteractiveConsole() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
 void WaitForKey(int milliseconds) {
-  poll(nullptr, 0, milliseconds);
   struct termios saved;
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  struct termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  char key;
-  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  const bool modes = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (modes) {
+    // Echo goes off before the pause, so that keys typed in it do not show
+    // either; they are thrown away after it.
+    keyboardModes = saved;
+    keyboardChanged = 1;
+    struct termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  poll(nullptr, 0, milliseconds);
+  if (modes) {
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    char key;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    keyboardChanged = 0;
+  }
 }
 
 }  // namespace kormel::platform

@@ -43,10 +43,11 @@ fail() { echo "  $current: $*" >&2; [ "$case_failed" = skip ] || case_failed=1; 
 SKIP() { echo "skipped $current: $*"; case_failed=skip; }
 
 # run_kormel DATE [ARGS...]: runs kormel on that local date; the screen goes to
-# ./screen and the exit status to $status.
+# ./screen and the exit status to $status. A run that hangs is stopped after
+# two minutes and shows as status 124.
 run_kormel() {
   local when=$1; shift
-  faketime "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
+  timeout 120 faketime "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
   status=$?
 }
 

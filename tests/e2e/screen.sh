@@ -1,0 +1,45 @@
+# Helpers for suites that look at the screen: the lines every run begins
+# with, and a run on a pseudo-terminal.
+
+# screen_head: the title and "Options Selected :", as every run writes them.
+screen_head() {
+  crlf "KORMEL 2.30  -  FroDo/IM log analyzer,  by the kormel developers" "" \
+    "Day copies, error and transfer lines, archives - once a day, unattended" "" "" "" \
+    "Options Selected :"
+}
+
+# expect_screen_starts PREFIX-FILE: ./screen begins with the bytes of the file;
+# $screen_rest is what follows them.
+expect_screen_starts() {
+  local size; size=$(stat -c %s "$1")
+  if ! head -c "$size" screen | cmp -s - "$1"; then
+    fail "the screen does not begin as expected"
+    diff <(od -c "$1") <(head -c "$size" screen | od -c) | head -20 >&2
+  fi
+  screen_rest=$(tail -c +"$((size + 1))" screen; printf x)
+  screen_rest=${screen_rest%x}
+}
+
+# run_on_terminal DATE [ARGS...]: runs kormel on a pseudo-terminal (the
+# terminal's own line-end translation off, so that the bytes are kormel's);
+# what it writes goes to ./screen.
+run_on_terminal() {
+  local when=$1; shift
+  local args; args=$(printf ' %q' "$@")
+  timeout 120 script -qec "stty -onlcr; exec faketime '$when 10:00:00' $(printf %q "$KORMEL")$args" \
+    /dev/null >screen 2>stderr </dev/null
+  status=$?
+}
+
+# The error trap's screen lines and records.
+trap_unknown_screen() { crlf "" "" "" " An unknown error occurred.  Ending abnormally and cleanly!"; }
+trap_missing_screen() { crlf "" "" "" "File KORMEL$1.CFG not found in specified directory!"; }
+# unknown_record DATE NUMBER, missing_record DATE SELECTOR
+unknown_record() { crlf "$1" "Unknow error, ending abnormally and cleanly" "Error number - $2 "; }
+missing_record() { crlf "$1" "File KORMEL$2.CFG not found in specified directoy" "Error number - 53 "; }
+
+# expect_fatal_report TEXT: $screen_rest is the fatal report's line for TEXT.
+expect_fatal_report() {
+  [[ $screen_rest =~ ^"$1 in line No line number in module KORMEL   at address "[0-9A-F]{4}:[0-9A-F]{4}$'\r\n'$ ]] ||
+    fail "not the fatal report for $1: $(printf %q "$screen_rest")"
+}
