@@ -2,25 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "files/channels.h"
 #include "run/failure.h"
+#include "test_support.h"
 
 namespace kormel::files {
 namespace {
 
 namespace fs = std::filesystem;
 
-run::ErrorNumber ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const run::Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using test_support::ErrorOf;
 
 TEST(MatchesPattern, StarsAndQuestionMarksWithoutRegardToCase) {
   struct Case {
@@ -43,19 +38,7 @@ TEST(MatchesPattern, StarsAndQuestionMarksWithoutRegardToCase) {
 
 class DeleteFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kormel-delete-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    CloseAll();
-    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
-    }
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { CloseAll(); }
 
   void Make(const std::string& name) { std::ofstream(dir_ / name) << "x\r\n"; }
   std::string In(const std::string& name) const { return (dir_ / name).string(); }
@@ -66,7 +49,8 @@ class DeleteFilesTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  test_support::ScratchDirectory scratch_{"delete"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(DeleteFilesTest, APatternDeletesOnlyVisibleRegularFiles) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "run/failure.h"
+#include "test_support.h"
 
 namespace kormel::log {
 namespace {
@@ -39,14 +41,7 @@ class ComspecFor {
   std::optional<std::string> saved_;
 };
 
-run::ErrorNumber ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const run::Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using test_support::ErrorOf;
 
 TEST(InterpreterOf, TakesTheFirstEntryThatBeginsExactlyWithComspec) {
   EXPECT_EQ(InterpreterOf({"HOME=/root", "PATH=/bin"}), "/bin/sh");
@@ -74,18 +69,10 @@ TEST(ToolDirectoryCandidates, LooksAtTheInstalledPlaceBeforeTheBuildTree) {
 
 class RunCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kormel-run-command-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   int Run(const std::string& line) { return RunCommand(line, {"-c", line}, screen_); }
 
-  fs::path dir_;
+  test_support::ScratchDirectory scratch_{"run-command"};
+  const fs::path& dir_ = scratch_.path();
   RecordingSink sink_;
   platform::Console screen_{sink_};
 };
