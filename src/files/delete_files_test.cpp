@@ -54,7 +54,9 @@ class DeleteFilesTest : public ::testing::Test {
 };
 
 TEST_F(DeleteFilesTest, APatternDeletesOnlyVisibleRegularFiles) {
-  for (const char* name : {"FDLOG.076", "fdlog.077", "FDLOG.1", ".FDLOG.078", "KEEP.076"}) Make(name);
+  for (const char* name : {"FDLOG.076", "fdlog.077", "FDLOG.1", ".FDLOG.078", "KEEP.076"}) {
+    Make(name);
+  }
   fs::create_directory(dir_ / "FDLOG.079");
   DeleteFiles(In("fdlog.0??"));
   EXPECT_EQ(Left(), (std::vector<std::string>{".FDLOG.078", "FDLOG.079", "FDLOG.1", "KEEP.076"}));
@@ -82,7 +84,8 @@ TEST_F(DeleteFilesTest, NoMatchOrNoDirectoryRaises53) {
 
 TEST_F(DeleteFilesTest, AReadOnlyMatchRaises75AfterTheEarlierOnesAreGone) {
   for (const char* name : {"A.LOG", "B.LOG", "C.LOG"}) Make(name);
-  fs::permissions(dir_ / "B.LOG", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir_ / "B.LOG",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("*.LOG")); }), run::error::kPathFileAccessError);
   EXPECT_EQ(Left(), (std::vector<std::string>{"B.LOG", "C.LOG"}));
 }

@@ -32,7 +32,8 @@ TEST(ArchiveCommandText, JoinsVerbArchiveAndDayCopyAsConfigured) {
        "PKZIP C:\\LOGS\\FDLOG123.ZIP C:\\LOGS\\FDLOG.123"},
       {ArchiverKind::lzh, "LZH", "", "12", "350", "LHA A FDLOG12.LZH FDLOG.350"},
       // Without a final separator the destination is still only a prefix.
-      {ArchiverKind::arj, "ARJ", "C:\\ARC", "05", "123", "ARJ A C:\\ARCFDLOG05.ARJ C:\\ARCFDLOG.123"},
+      {ArchiverKind::arj, "ARJ", "C:\\ARC", "05", "123",
+       "ARJ A C:\\ARCFDLOG05.ARJ C:\\ARCFDLOG.123"},
       {ArchiverKind::none, "", "C:\\LOGS\\", "05", "123", ""},
   };
   for (const Case& c : cases) {

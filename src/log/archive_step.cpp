@@ -27,7 +27,9 @@ constexpr const char* kMaintenanceBatch = "month.bat";
 // has gone raises what opening the file there would.
 files::HostPath Locate(const std::string& name) {
   files::HostPath host = files::FindOnHost(files::CompleteName(name, files::Wildcards::refused));
-  if (host.fault != HostFault::none) RaiseError(files::OpenRefusal(host.fault, files::OpenMode::output));
+  if (host.fault != HostFault::none) {
+    RaiseError(files::OpenRefusal(host.fault, files::OpenMode::output));
+  }
   return host;
 }
 

@@ -122,7 +122,8 @@ TEST_F(RunCommandTest, InterruptsReachTheCommandButNotKormel) {
 }
 
 TEST_F(RunCommandTest, CommandsFindKormelsArchiversAtTheEndOfPath) {
-  EXPECT_EQ(Run("case $PATH in *:*/libexec/kormel) ;; *) exit 9;; esac; command -v PKZIP >/dev/null"),
+  EXPECT_EQ(Run("case $PATH in *:*/libexec/kormel) ;; *) exit 9;; esac;"
+                " command -v PKZIP >/dev/null"),
             0);
 }
 

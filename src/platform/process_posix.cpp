@@ -71,7 +71,8 @@ ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>
   ProgramEnd end;
   InterruptsIgnored ignored;
   pid_t child = 0;
-  const int err = posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), envp.data());
+  const int err =
+      posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   if (err != 0) {
     end.fault = FaultOfStart(err);
