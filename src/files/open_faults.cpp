@@ -56,4 +56,9 @@ run::ErrorNumber TransferRefusal(HostFault fault) {
   return error::kPathFileAccessError;
 }
 
+run::ErrorNumber DeletionRefusal(HostFault fault) {
+  if (run::ErrorNumber n = DeviceLevel(fault)) return n;
+  return fault == HostFault::accessDenied ? error::kPathFileAccessError : error::kFileNotFound;
+}
+
 }  // namespace kormel::files

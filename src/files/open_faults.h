@@ -13,5 +13,8 @@ run::ErrorNumber OpenRefusal(platform::HostFault fault, OpenMode mode);
 run::ErrorNumber CreateRefusal(platform::HostFault fault, OpenMode mode);
 /// The number for a refused read, write (other than a full disk) or close.
 run::ErrorNumber TransferRefusal(platform::HostFault fault);
+/// The number for a refused deletion: 75 for refused access, 53 for any
+/// other refusal that is not the device's own.
+run::ErrorNumber DeletionRefusal(platform::HostFault fault);
 
 }  // namespace kormel::files

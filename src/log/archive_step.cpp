@@ -1,7 +1,136 @@
 #include "log/archive_step.h"
 
-namespace kormel::log {
+#include <algorithm>
+#include <string>
+#include <vector>
 
-void ArchiveStep(run::RunSettings&, const run::RunDate&, const SplitOutcome&, platform::Console&) {}
+#include "files/delete_files.h"
+#include "files/file_names.h"
+#include "files/host_path.h"
+#include "files/open_faults.h"
+#include "log/archive_command.h"
+#include "log/maintenance_day.h"
+#include "log/run_command.h"
+#include "platform/file_system.h"
+#include "run/failure.h"
+
+namespace kormel::log {
+namespace {
+
+using platform::HostFault;
+using run::RaiseError;
+namespace error = run::error;
+
+constexpr const char* kMaintenanceBatch = "month.bat";
+
+// Where a name the file layer completes lies on the host; a directory that
+// has gone raises what opening the file there would.
+files::HostPath Locate(const std::string& name) {
+  files::HostPath host = files::FindOnHost(files::CompleteName(name, files::Wildcards::refused));
+  if (host.fault != HostFault::none) {
+    RaiseError(files::OpenRefusal(host.fault, files::OpenMode::output));
+  }
+  return host;
+}
+
+void Sync(const std::string& hostPath) {
+  const HostFault fault = platform::SyncPath(hostPath);
+  if (fault != HostFault::none) RaiseError(files::TransferRefusal(fault));
+}
+
+// Runs the archive command and makes sure its archive is on the disk before
+// the day copy goes. A command that fails, or leaves no archive behind,
+// keeps the day copy and raises 5.
+void ArchiveDayCopy(const run::RunSettings& settings, const run::RunDate& date,
+                    platform::Console& screen) {
+  const std::string& period =
+      settings.archivePeriod == run::ArchivePeriod::daily ? date.dayNumber : date.monthText;
+  const std::string commandText = ArchiveCommandText(settings, period, date.dayNumber);
+  const files::HostPath archive =
+      Locate(ArchiveName(settings.destination(), period, settings.archiveExtension));
+  const files::HostPath dayCopy = Locate(DayCopyName(settings, date));
+  const std::string line = HostArchiveCommand(settings.archiver, archive.path(), dayCopy.path());
+
+  if (RunCommand(commandText, {"-c", line}, screen) != 0) RaiseError(error::kIllegalFunctionCall);
+  platform::FileStatus status;
+  if (platform::StatPath(archive.path(), status) != HostFault::none || !status.isRegular) {
+    RaiseError(error::kIllegalFunctionCall);
+  }
+  Sync(archive.path());
+  Sync(archive.directory);
+  files::DeleteFiles(DayCopyName(settings, date));
+}
+
+// Flushes what holds the mailer log's lines now, so that a crash right after
+// the log is deleted loses none of them.
+void SyncDayFiles(const run::RunSettings& settings, const run::RunDate& date, bool dayCopyKept) {
+  std::vector<std::string> names;
+  if (dayCopyKept) names.push_back(DayCopyName(settings, date));
+  if (settings.transmissionHistory == run::kYes) {
+    names.push_back(TransmissionHistoryName(settings, date));
+  }
+  if (settings.fatalErrors == run::kYes) names.push_back(FatalErrorsName(settings));
+  std::vector<std::string> directories;
+  for (const std::string& name : names) {
+    const files::HostPath host = Locate(name);
+    Sync(host.path());
+    if (std::find(directories.begin(), directories.end(), host.directory) == directories.end()) {
+      directories.push_back(host.directory);
+    }
+  }
+  for (const std::string& directory : directories) Sync(directory);
+}
+
+// Deletes the mailer log only while it is the file the splitter read to its
+// end: one the mail program has written to since, or put in its place, is
+// held by another program (70) and stays.
+void DeleteMailerLog(const run::RunSettings& settings, const SplitOutcome& split) {
+  const platform::FileStatus& seen = split.mailerLog;
+  files::DeleteFiles(settings.mailerLog(), [&seen](const platform::FileStatus& now) {
+    if (now.device != seen.device || now.inode != seen.inode || now.size != seen.size ||
+        now.modifiedNs != seen.modifiedNs) {
+      RaiseError(error::kPermissionDenied);
+    }
+  });
+}
+
+// month.bat of the current directory, in whatever case it is written, runs
+// as a script of the interpreter; without one the interpreter is given the
+// name as it stands and says itself that it found nothing.
+void RunMaintenanceBatch(platform::Console& screen) {
+  screen.Write("");
+  screen.EndLine();
+  screen.Write("Executing monthly maintenance batch...");
+  screen.EndLine();
+  const files::HostPath batch = Locate(kMaintenanceBatch);
+  platform::FileStatus status;
+  if (batch.leafFound && platform::StatPath(batch.path(), status) == HostFault::none &&
+      status.isRegular) {
+    RunCommand(kMaintenanceBatch, {"./" + batch.leaf}, screen);
+  } else {
+    RunCommand(kMaintenanceBatch, {"-c", kMaintenanceBatch}, screen);
+  }
+}
+
+}  // namespace
+
+void ArchiveStep(run::RunSettings& settings, const run::RunDate& date, const SplitOutcome& split,
+                 platform::Console& screen) {
+  // The mailer log goes last, once its lines are safe elsewhere: a failed
+  // archive command leaves it, so that the next run rebuilds the same day copy.
+  bool dayCopyKept = true;
+  if (settings.archivePeriod != run::ArchivePeriod::none &&
+      settings.archiver != run::ArchiverKind::none) {
+    ArchiveDayCopy(settings, date, screen);
+    dayCopyKept = false;
+  }
+  if (run::FirstLetterIs(settings.items[run::item::kDeleteMailerLog], 'Y')) {
+    SyncDayFiles(settings, date, dayCopyKept);
+    DeleteMailerLog(settings, split);
+  }
+
+  settings.maintenanceDay = MonthEndDay(settings.maintenanceDay, date.monthText, date.leapFlag);
+  if (date.dayOfMonth == settings.maintenanceDay) RunMaintenanceBatch(screen);
+}
 
 }  // namespace kormel::log

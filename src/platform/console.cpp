@@ -17,6 +17,16 @@ std::string NumberText(long number) {
   return text;
 }
 
+namespace {
+
+// The ANSI foreground code of one of the sixteen colours.
+std::string ColourCode(int colour) {
+  const int sgr = (colour < 8 ? 30 : 90) + AnsiColourOf(colour & 7);
+  return "\x1b[" + std::to_string(sgr) + "m";
+}
+
+}  // namespace
+
 void Console::PrepareTerminal() {
   if (!sink_.IsTerminal()) return;
   std::string codes;
@@ -25,8 +35,7 @@ void Console::PrepareTerminal() {
     cursorHidden_ = true;
   }
   if (shownColour_ != colour_) {
-    const int sgr = (colour_ < 8 ? 30 : 90) + AnsiColourOf(colour_ & 7);
-    codes += "\x1b[" + std::to_string(sgr) + "m";
+    codes += ColourCode(colour_);
     shownColour_ = colour_;
   }
   if (!codes.empty()) sink_.Write(codes);
@@ -72,9 +81,15 @@ void Console::WriteLineRaw(std::string_view bytes) {
 void Console::WriteNumber(long number) { Write(NumberText(number)); }
 
 void Console::ShowCursor() {
-  if (!sink_.IsTerminal() || !cursorHidden_) return;
-  sink_.Write("\x1b[?25h");
+  if (!sink_.IsTerminal()) return;
+  // The command writes in the colour now in force; what it leaves the
+  // terminal in is unknown, so the next piece sets the colour again.
+  std::string codes;
+  if (shownColour_ != colour_) codes += ColourCode(colour_);
+  codes += "\x1b[?25h";
+  sink_.Write(codes);
   cursorHidden_ = false;
+  shownColour_ = -1;
 }
 
 void Console::GiveBack() {

@@ -43,8 +43,9 @@ class Console {
   void WriteLineRaw(std::string_view bytes);
   /// Writes a number as a piece: a blank or a minus sign, the digits, a blank.
   void WriteNumber(long number);
-  /// Shows the cursor, for a command that runs in between; the next write
-  /// hides it again.
+  /// Shows the cursor, for a command that runs in between, with the current
+  /// colour set for the command's output; the next write hides the cursor
+  /// and sets the colour again.
   void ShowCursor();
   /// Shows the cursor and resets the attributes, at the end of the run, so
   /// that the shell comes back in the user's own colours.

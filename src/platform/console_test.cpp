@@ -113,7 +113,8 @@ TEST(Console, ColoursAndHidesTheCursorOnATerminal) {
             "\x1b[?25l\x1b[37mtitle\r\n"
             "\x1b[94msummary\r\n"
             "\x1b[97mWorking...\x1b[?25h"
-            "\x1b[?25lDone!\x1b[?25h\x1b[0m");
+            // a command may have changed the colour, so it is set again after one
+            "\x1b[?25l\x1b[97mDone!\x1b[?25h\x1b[0m");
 }
 
 TEST(Console, MapsTheSixteenColoursOntoAnsiForegrounds) {

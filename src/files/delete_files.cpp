@@ -1,0 +1,89 @@
+#include "files/delete_files.h"
+
+#include <string>
+#include <vector>
+
+#include "files/channels.h"
+#include "files/file_names.h"
+#include "files/host_path.h"
+#include "files/open_faults.h"
+#include "run/failure.h"
+
+namespace kormel::files {
+namespace {
+
+using platform::HostFault;
+using run::RaiseError;
+namespace error = run::error;
+
+char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool HasWildcards(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+bool Hidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
+
+// The entries of `directory` that the last component `pattern` names.
+std::vector<std::string> Matches(const HostPath& host, const std::string& pattern) {
+  std::vector<platform::DirectoryEntry> entries;
+  if (platform::ListDirectory(host.directory, entries) != HostFault::none) return {};
+  std::vector<std::string> matches;
+  const bool wildcards = HasWildcards(pattern);
+  for (const platform::DirectoryEntry& entry : entries) {
+    if (!entry.isRegular || Hidden(entry.name)) continue;
+    if (wildcards ? MatchesPattern(pattern, entry.name) : entry.name == host.leaf) {
+      matches.push_back(entry.name);
+    }
+  }
+  return matches;
+}
+
+}  // namespace
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  // Greedy matching with one point to come back to: the last star seen.
+  std::size_t p = 0, n = 0, starAt = std::string_view::npos, resumeAt = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      resumeAt = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || Folded(pattern[p]) == Folded(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starAt != std::string_view::npos) {
+      p = starAt + 1;
+      n = ++resumeAt;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+void DeleteFiles(std::string_view name, const DeletionCheck& check) {
+  const CompletedName completed = CompleteName(name, Wildcards::allowed);
+  if (completed.components.empty()) RaiseError(error::kFileNotFound);
+  const HostPath host = FindOnHost(completed);
+  if (host.fault != HostFault::none) RaiseError(error::kFileNotFound);
+
+  const std::vector<std::string> matches = Matches(host, completed.components.back());
+  if (matches.empty()) RaiseError(error::kFileNotFound);
+
+  const std::string keyDirectory = completed.key.substr(0, completed.key.rfind('\\') + 1);
+  for (const std::string& match : matches) {
+    const std::string path = host.directory + match;
+    platform::FileStatus status;
+    HostFault fault = platform::StatPath(path, status);
+    if (fault != HostFault::none) RaiseError(DeletionRefusal(fault));
+    if (IsOpen(keyDirectory + UpperCase(match), status)) RaiseError(error::kFileAlreadyOpen);
+    // A file without any write bit is read-only for every user, root too.
+    if (status.readOnly) RaiseError(error::kPathFileAccessError);
+    if (check) check(status);
+    fault = platform::RemoveFile(path);
+    if (fault != HostFault::none) RaiseError(DeletionRefusal(fault));
+  }
+}
+
+}  // namespace kormel::files

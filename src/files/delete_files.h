@@ -1,0 +1,28 @@
+// Deleting the files that a name or a pattern matches.
+//
+// The last component may hold * (any run of characters) and ? (one
+// character), matched without regard to case. Only regular files match;
+// a name that begins with a dot is hidden and never matches. A name without
+// wildcards is the one file the case-blind lookup finds for it.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace kormel::files {
+
+/// Looks at a match just before it is deleted; raising keeps the file.
+using DeletionCheck = std::function<void(const platform::FileStatus& status)>;
+
+/// Deletes every match, in name order. No match, or no such directory, raises
+/// 53; a match open on a channel 55; a read-only match (no write bit, for
+/// every user) or a refused deletion 75. Matches deleted before a failure
+/// stay deleted.
+void DeleteFiles(std::string_view name, const DeletionCheck& check = {});
+
+/// True when `name` matches `pattern` (* and ?), a to z folded.
+bool MatchesPattern(std::string_view pattern, std::string_view name);
+
+}  // namespace kormel::files

@@ -1,0 +1,131 @@
+#include "log/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "run/failure.h"
+#include "test_support.h"
+
+namespace kormel::log {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingSink final : public platform::ConsoleSink {
+ public:
+  void Write(std::string_view bytes) override { bytes_ += bytes; }
+  bool IsTerminal() const override { return true; }
+  std::string bytes_;
+};
+
+// Sets COMSPEC for one test and puts the old value back.
+class ComspecFor {
+ public:
+  explicit ComspecFor(const char* value) {
+    if (const char* old = std::getenv("COMSPEC")) saved_ = old;
+    setenv("COMSPEC", value, 1);
+  }
+  ~ComspecFor() {
+    if (saved_) {
+      setenv("COMSPEC", saved_->c_str(), 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+using test_support::ErrorOf;
+
+TEST(InterpreterOf, TakesTheFirstEntryThatBeginsExactlyWithComspec) {
+  EXPECT_EQ(InterpreterOf({"HOME=/root", "PATH=/bin"}), "/bin/sh");
+  EXPECT_EQ(InterpreterOf({"COMSPEC=/bin/bash", "COMSPEC=/bin/dash"}), "/bin/bash");
+  EXPECT_EQ(InterpreterOf({"comspec=/bin/bash", "XCOMSPEC=/x", "COMSPEC =/y"}), "/bin/sh");
+  EXPECT_EQ(InterpreterOf({"COMSPEC="}), "");
+}
+
+TEST(CommandEnvironment, AppendsTheToolDirectoryToPath) {
+  using Env = std::vector<std::string>;
+  EXPECT_EQ(CommandEnvironment({"A=1", "PATH=/usr/bin:/bin", "PATH=/second"}, "/k/libexec", "/std"),
+            (Env{"A=1", "PATH=/usr/bin:/bin:/k/libexec", "PATH=/second"}));
+  EXPECT_EQ(CommandEnvironment({"A=1"}, "/k/libexec", "/usr/bin:/bin"),
+            (Env{"A=1", "PATH=/usr/bin:/bin:/k/libexec"}));
+  EXPECT_EQ(CommandEnvironment({"PATH="}, "/k/libexec", "/std"), (Env{"PATH=/k/libexec"}));
+  EXPECT_EQ(CommandEnvironment({"PATH=/bin"}, "", "/std"), (Env{"PATH=/bin"}));
+}
+
+TEST(ToolDirectoryCandidates, LooksAtTheInstalledPlaceBeforeTheBuildTree) {
+  const std::vector<std::string> candidates = ToolDirectoryCandidates("/opt/kormel/bin");
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[0], "/opt/kormel/bin/../libexec/kormel");
+  EXPECT_EQ(candidates[1], "/opt/kormel/bin/libexec/kormel");
+}
+
+class RunCommandTest : public ::testing::Test {
+ protected:
+  int Run(const std::string& line) { return RunCommand(line, {"-c", line}, screen_); }
+
+  test_support::ScratchDirectory scratch_{"run-command"};
+  const fs::path& dir_ = scratch_.path();
+  RecordingSink sink_;
+  platform::Console screen_{sink_};
+};
+
+TEST_F(RunCommandTest, GivesTheCommandsExitStatusAndShowsTheCursor) {
+  screen_.Write("Working...");
+  EXPECT_EQ(Run("exit 0"), 0);
+  EXPECT_EQ(Run("exit 3"), 3);
+  screen_.Write("Done!");
+  // Shown for each command, in the colour in force (unknown after a command);
+  // hidden again, in kormel's colour, by the next piece.
+  EXPECT_NE(sink_.bytes_.find("Working...\x1b[?25h\x1b[37m\x1b[?25h\x1b[?25l\x1b[37mDone!"),
+            std::string::npos)
+      << sink_.bytes_;
+}
+
+TEST_F(RunCommandTest, RefusesACommandOver124CharactersWithoutRunningIt) {
+  const fs::path marker = dir_ / "ran";
+  const std::string touch = "touch '" + marker.string() + "' #";
+  const std::string exact = touch + std::string(kMaxCommandLength - touch.size(), 'x');
+  EXPECT_EQ(ErrorOf([&] { Run(exact + "x"); }), run::error::kIllegalFunctionCall);
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_EQ(Run(exact), 0);
+  EXPECT_TRUE(fs::exists(marker));
+}
+
+TEST_F(RunCommandTest, AnInterpreterThatCannotStartRaises5) {
+  ComspecFor missing((dir_ / "no-such-shell").c_str());
+  EXPECT_EQ(ErrorOf([&] { Run("exit 0"); }), run::error::kIllegalFunctionCall);
+  const fs::path text = dir_ / "not-a-program";
+  { std::FILE* f = std::fopen(text.c_str(), "w"); std::fputs("no program\n", f); std::fclose(f); }
+  fs::permissions(text, fs::perms::owner_all);
+  ComspecFor notProgram(text.c_str());
+  EXPECT_EQ(ErrorOf([&] { Run("exit 0"); }), run::error::kIllegalFunctionCall);
+}
+
+TEST_F(RunCommandTest, TheInterpreterComesFromComspec) {
+  ComspecFor bash("/bin/bash");
+  EXPECT_EQ(Run("[ -n \"$BASH_VERSION\" ]"), 0);
+}
+
+TEST_F(RunCommandTest, InterruptsReachTheCommandButNotKormel) {
+  // The command dies of its own SIGINT, with the default handling...
+  EXPECT_EQ(Run("kill -INT $$; sleep 1; exit 0"), 128 + 2);
+  // ...while one sent to kormel, its parent, is ignored as long as it runs.
+  EXPECT_EQ(Run("kill -INT $PPID; kill -QUIT $PPID; exit 4"), 4);
+}
+
+TEST_F(RunCommandTest, CommandsFindKormelsArchiversAtTheEndOfPath) {
+  EXPECT_EQ(Run("case $PATH in *:*/libexec/kormel) ;; *) exit 9;; esac;"
+                " command -v PKZIP >/dev/null"),
+            0);
+}
+
+}  // namespace
+}  // namespace kormel::log
