@@ -32,6 +32,10 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
   const bool history = settings.transmissionHistory == kYes;
 
   files::OpenFile(settings.mailerLog(), channel::kMailerLog, OpenMode::input);
+  // Taken before the first read: whatever the mailer appends from here on
+  // changes the log's size or time, so that the log is then kept.
+  SplitOutcome outcome;
+  outcome.mailerLog = files::StatusOf(channel::kMailerLog);
   if (fatal) files::OpenFile(FatalErrorsName(settings), channel::kFatalErrors, OpenMode::append);
   if (history) {
     files::OpenFile(TransmissionHistoryName(settings, date), channel::kTransmissionHistory,
@@ -75,8 +79,6 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
     files::WriteLine(channel::kDayCopy, current);
   }
 
-  SplitOutcome outcome;
-  outcome.mailerLog = files::StatusOf(channel::kMailerLog);
   files::CloseChannels({channel::kMailerLog, channel::kFatalErrors, channel::kTransmissionHistory,
                         channel::kDayCopy});
   return outcome;
