@@ -57,11 +57,13 @@ double DecimalNumber(std::string_view text) {
   long scale = 0;  // power of ten that the digits are to be multiplied by
   bool point = false;
   bool exponentWritten = false;
+  bool sawDigit = false;  // a text that begins with no digit is no number
   long exponent = 0;
   for (; pos < text.size(); ++pos) {
     const char c = text[pos];
     if (IsBlank(c)) continue;
     if (c >= '0' && c <= '9') {
+      sawDigit = true;
       if (digits.empty() && c == '0') {
         if (point) --scale;
       } else if (digits.size() < kSignificantDigits) {
@@ -76,7 +78,7 @@ double DecimalNumber(std::string_view text) {
       point = true;
       continue;
     }
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    if (sawDigit && (c == 'E' || c == 'e' || c == 'D' || c == 'd')) {
       exponentWritten = true;
       ++pos;
       while (pos < text.size() && IsBlank(text[pos])) ++pos;
@@ -94,7 +96,8 @@ double DecimalNumber(std::string_view text) {
     }
     break;
   }
-  if (pos < text.size() && (text[pos] == '%' || text[pos] == '&') && (point || exponentWritten)) {
+  if (sawDigit && pos < text.size() && (text[pos] == '%' || text[pos] == '&') &&
+      (point || exponentWritten)) {
     RaiseError(error::kTypeMismatch);
   }
   if (digits.empty()) return 0.0;
