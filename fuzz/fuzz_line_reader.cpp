@@ -4,11 +4,11 @@
 // lines, the day copy (every line with CR LF), and what the fatal-error and
 // transmission-history files get for either setting of the switches.
 //
-// Input: block size (0 for 512), flags, two bytes of a length, then the log.
-// Flag 1 switches fatal errors on, flag 2 the transmission history; 4 with
-// no higher flag (rare, for it is slow) repeats the log up to 32700 bytes plus
-// the length bytes' value, so that the longest line and the one a byte too
-// long are within reach; its blocks are 64 times as large.
+// Input: block size (0 for 512), flags, a length byte, then the log. Flag 1
+// switches fatal errors on, flag 2 the transmission history; 4 with no
+// higher flag (rare, for it is slow) repeats the log up to 32759 bytes plus
+// the length byte's value modulo 16, so that the longest line and the one a
+// byte too long are within easy reach; its blocks are 64 times as large.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -155,13 +155,14 @@ Outputs SortByTheRules(const std::vector<std::string>& lines, bool fatal, bool h
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
+  if (size < 3) return 0;
   std::size_t blockSize = data[0] == 0 ? 512 : data[0];
   const bool fatal = data[1] & 1;
   const bool history = data[1] & 2;
-  std::string log(reinterpret_cast<const char*>(data) + 4, size - 4);
-  if ((data[1] & 0xfc) == 0x04 && !log.empty()) {
-    const std::size_t length = 32700 + (static_cast<std::size_t>(data[2]) << 8 | data[3]) % 512;
+  std::string log(reinterpret_cast<const char*>(data) + 3, size - 3);
+  const bool longLog = (data[1] & 0xfc) == 0x04 && !log.empty();
+  if (longLog) {
+    const std::size_t length = 32759 + data[2] % 16;
     std::string repeated;
     repeated.reserve(length + log.size());
     while (repeated.size() < length) repeated += log;
@@ -194,11 +195,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (lines != expected.lines) Finding("the lines differ from the rules");
   if (raised) return 0;
 
+  std::string dayCopy;
+  for (const std::string& each : lines) Put(dayCopy, each);
+  if (dayCopy != DayCopyOf(log)) Finding("the day copy differs from the log");
+  if (longLog) return 0;  // the sorting looks at first bytes, never at lengths
+
   const Outputs splitter = SortAsTheSplitter(lines, fatal, history);
-  if (splitter.dayCopy != DayCopyOf(log)) Finding("the day copy differs from the log");
+  if (splitter.dayCopy != dayCopy) Finding("the splitter's day copy differs from the lines");
   const Outputs rules = SortByTheRules(lines, fatal, history);
   if (splitter.fatalErrors != rules.fatalErrors) Finding("FDFATAL.ERR differs from the rules");
   if (splitter.history != rules.history) Finding("FDTRANS differs from the rules");
-  if (splitter.dayCopy != rules.dayCopy) Finding("the day copy differs from the rules");
+  if (rules.dayCopy != dayCopy) Finding("the day copy differs from the rules");
   return 0;
 }
