@@ -4,14 +4,13 @@
 
 #include "files/channels.h"
 #include "log/line_reader.h"
+#include "log/line_sorting.h"
 
 namespace kormel::log {
 namespace {
 
 using files::OpenMode;
 using run::kYes;
-
-char FirstOf(const std::string& line) { return line.empty() ? '\0' : line.front(); }
 
 }  // namespace
 
@@ -52,29 +51,14 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
   while (reader.HasInput()) {
     std::swap(previous, current);
     reader.ReadLine(current);
-    switch (FirstOf(current)) {
-      case '!':
-        if (fatal) files::WriteLine(channel::kFatalErrors, current);
-        break;
-      case '*':
-      case '%':
-        if (history) files::WriteLine(channel::kTransmissionHistory, current);
-        break;
-      case '~':
-        // A "+" line reaches the history only when a "~" line follows it directly.
-        if (history && FirstOf(previous) == '+') {
-          files::WriteLine(channel::kTransmissionHistory, " ");
-          files::WriteLine(channel::kTransmissionHistory, previous);
-        }
-        break;
-      case '$':
-        if (history) {
-          files::WriteLine(channel::kTransmissionHistory, current);
-          files::WriteLine(channel::kTransmissionHistory, " ");
-        }
-        break;
-      default:
-        break;
+    const LineSorting sorting = SortLine(current, previous, fatal, history);
+    if (sorting.fatalError) files::WriteLine(channel::kFatalErrors, current);
+    for (HistoryText text : sorting.history) {
+      if (text == HistoryText::none) break;
+      files::WriteLine(channel::kTransmissionHistory,
+                       text == HistoryText::current    ? std::string_view(current)
+                       : text == HistoryText::previous ? std::string_view(previous)
+                                                       : kSeparatorLine);
     }
     files::WriteLine(channel::kDayCopy, current);
   }

@@ -12,7 +12,10 @@ int AnsiColourOf(int colour) { return (colour & 2) | ((colour & 1) << 2) | ((col
 
 std::string NumberText(long number) {
   std::string text = number < 0 ? "-" : " ";
-  text += std::to_string(number < 0 ? -static_cast<long long>(number) : number);
+  // Negated as unsigned, so that the most negative number has its digits too.
+  const unsigned long magnitude =
+      number < 0 ? 0 - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
+  text += std::to_string(magnitude);
   text += ' ';
   return text;
 }
@@ -46,6 +49,19 @@ void Console::Emit(std::string_view bytes) {
   sink_.Write(bytes);
 }
 
+namespace {
+
+// A control character in a piece (a line feed or a tab in a quoted item, an
+// escape in a rejected argument) would move the cursor behind the column
+// model's back, or reach a terminal as a command of its own; it is shown as a
+// question mark, one column wide like every other character.
+char Shown(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f ? '?' : c;
+}
+
+}  // namespace
+
 void Console::Write(std::string_view piece) {
   if (column_ > 0 &&
       (piece.size() > static_cast<std::size_t>(kWidth - column_) || piece.size() >= kLongPiece)) {
@@ -58,7 +74,7 @@ void Console::Write(std::string_view piece) {
       out += "\r\n";
       column_ = 0;
     }
-    out += c;
+    out += Shown(c);
     ++column_;
   }
   if (!out.empty()) Emit(out);

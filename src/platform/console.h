@@ -3,7 +3,8 @@
 // The console keeps the design's column model for a terminal and for a file
 // alike: a piece that does not fit in the rest of the line starts a new line,
 // and a character that would pass column 80 goes to the next one. Every line
-// ends with CR LF. Colours, and the hidden cursor, exist only on a terminal.
+// ends with CR LF; a control character inside a piece is shown as "?".
+// Colours, and the hidden cursor, exist only on a terminal.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +35,7 @@ class Console {
 
   /// Sets the foreground colour (0 to 15) of the text that follows.
   void SetColour(int colour) { colour_ = colour; }
-  /// Writes one piece under the column rules.
+  /// Writes one piece under the column rules; control characters show as "?".
   void Write(std::string_view piece);
   /// Ends the current line.
   void EndLine();
