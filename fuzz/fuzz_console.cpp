@@ -41,7 +41,7 @@ class ReferenceConsole {
     if (column_ > 0 && (piece.size() > 80 - column_ || piece.size() >= 256)) EndLine();
     for (char c : piece) {
       if (column_ == 80) EndLine();
-      const bool control = static_cast<unsigned char>(c) < 0x20 || c == '\x7f';
+      const bool control = (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7f';
       text += control ? '?' : c;
       ++column_;
     }

@@ -51,13 +51,14 @@ void Console::Emit(std::string_view bytes) {
 
 namespace {
 
-// A control character in a piece (a line feed or a tab in a quoted item, an
-// escape in a rejected argument) would move the cursor behind the column
-// model's back, or reach a terminal as a command of its own; it is shown as a
-// question mark, one column wide like every other character.
+// A control character in a piece (a line feed in a quoted item, an escape in
+// a rejected argument) would move the cursor behind the column model's back,
+// break the CR LF line ends, or reach a terminal as a command of its own; it
+// is shown as a question mark, one column wide like every other character.
+// A tab stays as it is: it is an ordinary character of a command line.
 char Shown(char c) {
   const unsigned char byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7f ? '?' : c;
+  return (byte < 0x20 && c != '\t') || byte == 0x7f ? '?' : c;
 }
 
 }  // namespace
