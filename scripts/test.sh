@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: the normal build, then the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the Debian package.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
+# bounded time (KORMEL_FUZZ_SECONDS, 60 by default), then the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,6 +15,8 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORMEL_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+bash scripts/fuzz.sh "${KORMEL_FUZZ_SECONDS:-60}"
 
 # The package is installed into the system and removed again, which needs root.
 if [ "$(id -u)" = 0 ]; then
