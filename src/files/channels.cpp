@@ -29,6 +29,8 @@ struct Channel final : InputSource {
   std::size_t fill = 0;      // input: bytes up to the first mark; output: bytes held
   std::size_t position = 0;  // input: next byte to deliver
   bool sawEnd = false;       // input: the file's end or its mark has been read
+  bool sawFileEnd = false;   // input: a read found nothing more in the file
+  std::uint64_t taken = 0;   // input: bytes read from the file so far
   bool cutPending = false;   // output: the first write-out cuts the file
 
   std::string_view Available() override {
@@ -46,8 +48,10 @@ struct Channel final : InputSource {
     if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
     position = 0;
     fill = got;
+    taken += got;
     if (got == 0) {
       sawEnd = true;
+      sawFileEnd = true;
     } else if (const void* mark = std::memchr(buffer.get(), kEndOfFileMark, got)) {
       fill = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer.get());
       sawEnd = true;
@@ -268,6 +272,15 @@ void CloseAll() {
 platform::FileStatus StatusOf(int channel) {
   platform::FileStatus status;
   platform::StatHandle(OpenChannel(channel).handle, status);
+  return status;
+}
+
+platform::FileStatus SeenOf(int channel) {
+  Channel& ch = OpenChannel(channel);
+  platform::FileStatus status;
+  platform::StatHandle(ch.handle, status);
+  // What another program added after the last read is not what was read.
+  if (ch.mode == OpenMode::input && ch.sawFileEnd) status.size = ch.taken;
   return status;
 }
 

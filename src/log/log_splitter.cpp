@@ -76,7 +76,9 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
   }
 
   SplitOutcome outcome;
-  outcome.mailerLog = files::StatusOf(channel::kMailerLog);
+  // The size the pass read to, not the size now: lines the mail program
+  // appends after the last read must keep the log from being deleted.
+  outcome.mailerLog = files::SeenOf(channel::kMailerLog);
   files::CloseChannels({channel::kMailerLog, channel::kFatalErrors, channel::kTransmissionHistory,
                         channel::kDayCopy});
   return outcome;

@@ -211,3 +211,24 @@ expect_no_line_lost() {
   done
   fail "lines lost: neither $log, nor $dest/FDLOG.$DAY, nor an archive holds them all"
 }
+
+# mixed_log BYTES: a mailer log of BYTES (a multiple of 1 KiB) made fast: a
+# block of sixteen lines of 64 bytes, of every kind the splitter sorts, over
+# and over. The last line of the block ends in CR: yes adds the LF.
+# mixed_log_errors and mixed_log_history BYTES give what the pass over it
+# must put into FDFATAL.ERR (after the header) and FDTRANS.<day number>.
+MIXED_BLOCK=""
+for kind in '*' '$' 'plain' '+' '~' '%' '!' 'plain' '+' 'plain' '~' '!' '*' '$' '%' 'plain'; do
+  [ "$kind" = plain ] && first=' ' || first=$kind
+  MIXED_BLOCK+=$(printf '%s%-61.61s\r' "$first" " transfer of a file, kind $kind, from 2:5020/52 to 2:5020/1")$'\n'
+done
+MIXED_BLOCK=${MIXED_BLOCK%$'\n'}
+MIXED_ERRORS=$(printf '%s\n' "$MIXED_BLOCK" | grep -a '^!')
+MIXED_HISTORY=$(printf '%s\n' "$MIXED_BLOCK" | perl -ne 'chomp; my $f = substr($_, 0, 1);
+  if ($f eq "*" || $f eq "%") { print "$_\n" }
+  elsif ($f eq "\$") { print "$_\n \r\n" }
+  elsif ($f eq "~" && substr($p, 0, 1) eq "+") { print " \r\n$p\n" }
+  $p = $_;')
+mixed_log() { yes "$MIXED_BLOCK" | head -c "$1"; }
+mixed_log_errors() { yes "$MIXED_ERRORS" | head -c $(($1 / 1024 * (${#MIXED_ERRORS} + 1))); }
+mixed_log_history() { yes "$MIXED_HISTORY" | head -c $(($1 / 1024 * (${#MIXED_HISTORY} + 1))); }
