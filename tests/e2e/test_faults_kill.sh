@@ -48,21 +48,31 @@ expect_records_only() {
     fail "kormel.err: $(tr '\r\n' ' |' <kormel.err | head -c 300)"
 }
 
+# kill_at_points COUNT: times one whole run (on a link to ACTIVITY.LOG, in a
+# directory of its own), then kills COUNT runs at random points of that time.
+# After each, no line of the mailer log (kept as "original") may be lost. The
+# only record a killed run may leave is 53, of a run after one that finished
+# and deleted the log.
+kill_at_points() {
+  local ms delay
+  mkdir ref && cp kormel.cfg ref/ && ln ACTIVITY.LOG ref/ && mkdir ref/LOGS
+  ms=$(milliseconds_of_run ref)
+  rm -rf ref
+  for delay in $(points "$ms" "$1"); do
+    start_kormel
+    kill_after "$delay"
+    expect_no_line_lost original ACTIVITY.LOG LOGS/
+  done
+  expect_records_only 53
+}
+
 TEST "SIGKILL at points all over the split of a 200 MiB log, then a whole run"
 if [ -z "$FAKETIME_LIB" ]; then SKIP "libfaketime.so.1 not found"; else
   mkdir LOGS
   mixed_log $((200 * 1024 * 1024)) >ACTIVITY.LOG
   cp ACTIVITY.LOG original
   config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
-  mkdir ref && cp kormel.cfg ref/ && ln ACTIVITY.LOG ref/ && mkdir ref/LOGS
-  ms=$(milliseconds_of_run ref)
-  rm -rf ref
-  for delay in $(points "$ms" 8); do
-    start_kormel
-    kill_after "$delay"
-    expect_no_line_lost original ACTIVITY.LOG LOGS/
-  done
-  expect_records_only 53
+  kill_at_points 8
   run_kormel "$RUN_DATE"
   expect_status_zero
   expect_no_line_lost original ACTIVITY.LOG LOGS/
@@ -91,15 +101,7 @@ kill_while_archiving() {
   rm chunk
   cp ACTIVITY.LOG original
   config ACTIVITY.LOG N N Y "$letter" M LOGS/ 0 end
-  mkdir ref && cp kormel.cfg ref/ && ln ACTIVITY.LOG ref/ && mkdir ref/LOGS
-  ms=$(milliseconds_of_run ref)
-  rm -rf ref
-  for delay in $(points "$ms" 6); do
-    start_kormel
-    kill_after "$delay"
-    expect_no_line_lost original ACTIVITY.LOG LOGS/
-  done
-  expect_records_only 53
+  kill_at_points 6
   run_kormel "$RUN_DATE"
   expect_status_zero
   expect_no_line_lost original ACTIVITY.LOG LOGS/
