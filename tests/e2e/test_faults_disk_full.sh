@@ -26,10 +26,11 @@ disk_full() {
   config ACTIVITY.LOG "$fatal" "$history" Y N N LOGS/ 0 end
   [ "$old" = 0 ] || lines old $((old / 64)) >LOGS/FDFATAL.ERR
 
-  # The same run on a roomy disk gives what each file would hold in full.
-  mkdir ref && cp -a ACTIVITY.LOG kormel.cfg LOGS ref/
-  (cd ref && run_kormel "$RUN_DATE" && [ ! -e kormel.err ] && cmp -s ACTIVITY.LOG LOGS/FDLOG.$DAY) ||
-    fail "the roomy run failed"
+  # The same run on a roomy disk (keeping its log) gives what each file would
+  # hold in full.
+  mkdir ref && cp -a ACTIVITY.LOG LOGS ref/
+  (cd ref && config ACTIVITY.LOG "$fatal" "$history" N N N LOGS/ 0 end && run_kormel "$RUN_DATE" &&
+    [ ! -e kormel.err ] && cmp -s ACTIVITY.LOG LOGS/FDLOG.$DAY) || fail "the roomy run failed"
 
   keep ACTIVITY.LOG
   on_small_disk LOGS "$free_kib"

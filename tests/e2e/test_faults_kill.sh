@@ -4,23 +4,18 @@
 # holds all of its lines: never are both missing.
 source "$(dirname "$0")/fault_helpers.sh"
 
-FAKETIME_LIB=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | head -1)
 RANDOM=1996    # the same points on every run of the suite
 
-# start_kormel: starts kormel on the run date in a session of its own, so
-# that its pid is kormel's and the commands it starts can be waited for.
-start_kormel() {
-  FAKETIME="@$RUN_DATE 10:00:00" LD_PRELOAD=$FAKETIME_LIB setsid "$KORMEL" >>screen 2>>stderr </dev/null &
-  pid=$!
-}
-# kill_after SECONDS: kills kormel that long after its start, then waits for
-# whatever it had started (an archiver goes on by itself) to end as well.
+# kill_after SECONDS: runs kormel on the run date and kills it (SIGKILL)
+# that long after its start, unless it has ended by then. timeout, kormel's
+# parent, sends the signal, so it never reaches a process that merely got
+# kormel's pid later, nor what kormel started (an archiver goes on by
+# itself); those hold kormel's standard output, so the pipe to cat ends only
+# when they have all ended too. libfaketime's wrapper stays alive above it,
+# so that it can clear its shared memory; timeout itself keeps real time.
 kill_after() {
-  sleep "$1"
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  local tries=0
-  while kill -0 -- "-$pid" 2>/dev/null && [ $((tries += 1)) -lt 600 ]; do sleep 0.05; done
+  FAKETIME_SKIP_CMDS=timeout faketime "$RUN_DATE 10:00:00" \
+    timeout --foreground -s KILL "$1" "$KORMEL" 2>>stderr </dev/null | cat >>screen
 }
 # milliseconds_of_run DIR: how long one whole run takes in DIR.
 milliseconds_of_run() {
@@ -35,7 +30,7 @@ milliseconds_of_run() {
 points() {
   local i ms
   for ((i = 0; i < $2; i++)); do
-    ms=$((RANDOM * $1 * 12 / 10 / 32768))
+    ms=$((1 + RANDOM * $1 * 12 / 10 / 32768))    # never 0, which timeout takes for none
     printf '%d.%03d\n' $((ms / 1000)) $((ms % 1000))
   done
 }
@@ -59,7 +54,6 @@ kill_at_points() {
   ms=$(milliseconds_of_run ref)
   rm -rf ref
   for delay in $(points "$ms" "$1"); do
-    start_kormel
     kill_after "$delay"
     expect_no_line_lost original ACTIVITY.LOG LOGS/
   done
@@ -67,34 +61,31 @@ kill_at_points() {
 }
 
 TEST "SIGKILL at points all over the split of a 200 MiB log, then a whole run"
-if [ -z "$FAKETIME_LIB" ]; then SKIP "libfaketime.so.1 not found"; else
-  mkdir LOGS
-  mixed_log $((200 * 1024 * 1024)) >ACTIVITY.LOG
-  cp ACTIVITY.LOG original
-  config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
-  kill_at_points 8
-  run_kormel "$RUN_DATE"
-  expect_status_zero
-  expect_no_line_lost original ACTIVITY.LOG LOGS/
-  expect_same LOGS/FDLOG.$DAY original
-  expect_content LOGS/FDTRANS.$DAY < <(mixed_log_history $((200 * 1024 * 1024)))
-  # The killed runs each left a header and some of the "!" lines; the last
-  # run's part, at the end, is whole.
-  section=$(mktemp)
-  { printf -- '-- %s\r\n' "$DATE_TEXT"; mixed_log_errors $((200 * 1024 * 1024)); } >"$section"
-  tail -c "$(stat -c %s "$section")" LOGS/FDFATAL.ERR | cmp -s - "$section" ||
-    fail "FDFATAL.ERR does not end with the whole run's lines"
-  head -c 15 LOGS/FDFATAL.ERR | cmp -s - <(printf -- '-- %s\r\n' "$DATE_TEXT") ||
-    fail "FDFATAL.ERR does not begin with a header"
-  rm -f "$section"
-fi
+mkdir LOGS
+mixed_log $((200 * 1024 * 1024)) >ACTIVITY.LOG
+cp ACTIVITY.LOG original
+config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
+kill_at_points 8
+run_kormel "$RUN_DATE"
+expect_status_zero
+expect_no_line_lost original ACTIVITY.LOG LOGS/
+expect_same LOGS/FDLOG.$DAY original
+expect_content LOGS/FDTRANS.$DAY < <(mixed_log_history $((200 * 1024 * 1024)))
+# The killed runs each left a header and some of the "!" lines; the last
+# run's part, at the end, is whole.
+section=$(mktemp)
+{ printf -- '-- %s\r\n' "$DATE_TEXT"; mixed_log_errors $((200 * 1024 * 1024)); } >"$section"
+tail -c "$(stat -c %s "$section")" LOGS/FDFATAL.ERR | cmp -s - "$section" ||
+  fail "FDFATAL.ERR does not end with the whole run's lines"
+head -c 15 LOGS/FDFATAL.ERR | cmp -s - <(printf -- '-- %s\r\n' "$DATE_TEXT") ||
+  fail "FDFATAL.ERR does not begin with a header"
+rm -f "$section"
 
 # The archiving step: the day copy archived, then deleted, then the log.
 kill_while_archiving() {
   local letter=$1 extension=$2
   TEST "SIGKILL at points all over a run that archives with $extension, then a whole run"
   need_archive_step || return
-  [ -n "$FAKETIME_LIB" ] || { SKIP "libfaketime.so.1 not found"; return; }
   mkdir LOGS
   random_lines 1996 16384 >chunk
   for i in $(seq 24); do cat chunk; done >ACTIVITY.LOG

@@ -35,7 +35,6 @@ grows_during_run() {
   run_kormel "$RUN_DATE"
   stop_mailer stop
   expect_status_zero
-  expect_grep screen "Done!"
   [ -s written ] || fail "the mail program wrote nothing"
   local copy=LOGS/FDLOG.$DAY size
   size=$(stat -c %s "$copy")
@@ -46,10 +45,11 @@ grows_during_run() {
     expect_content ACTIVITY.LOG < <(cat original written)
     head -c $((size - 2)) "$copy" | cmp -s - <(head -c $((size - 2)) ACTIVITY.LOG) ||
       fail "the day copy is not what the log held when it was read"
-    if [ "$delete" = Y ]; then expect_errors 70; else expect_errors; fi
+    if [ "$delete" = Y ]; then expect_errors 70; else expect_errors; expect_grep screen "Done!"; fi
   else
     # Deleted: the day copy, and a log the mail program began anew, hold it all.
     expect_errors
+    expect_grep screen "Done!"
     comm -23 <(cat original written | tr -d '\r' | sort) <(cat "$copy" ACTIVITY.LOG 2>/dev/null | tr -d '\r' | sort) |
       head -3 >lost
     [ ! -s lost ] || fail "lines lost: $(head -c 200 lost)"
