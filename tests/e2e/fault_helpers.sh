@@ -151,7 +151,8 @@ need_tmpfs() {
 # on_small_disk DIR FREE_KIB [ARGS...]: runs kormel on the run date, as
 # run_kormel does, with DIR on a tmpfs of its own that holds what DIR holds now
 # and has FREE_KIB KiB left free (and $SMALL_DISK_FREE_INODES more
-# entries, when that is set). The run starts in $RUN_IN (default: the case
+# entries, when that is set; mounted read-only when $SMALL_DISK_READ_ONLY is
+# set). The run starts in $RUN_IN (default: the case
 # directory). The tmpfs lives only in a mount namespace for the run;
 # afterwards DIR holds what was on it, and $free_after the bytes left free.
 on_small_disk() {
@@ -159,18 +160,18 @@ on_small_disk() {
   rm -rf "$dir.seed" "$dir.after"
   mv "$dir" "$dir.seed" && mkdir "$dir"
   unshare -m bash -c '
-    dir=$1 free_kib=$2 run_in=$3 kormel=$4 when=$5 out=$6 free_inodes=$7; shift 7
+    dir=$1 free_kib=$2 run_in=$3 kormel=$4 when=$5 out=$6 free_inodes=$7 read_only=$8; shift 8
     mount -t tmpfs -o size=1g tmpfs "$dir" || exit 90
     cp -a "$dir.seed/." "$dir/" || exit 91
     used_kib=$(df -k --output=used "$dir" | tail -1)
     inodes=""
     [ -z "$free_inodes" ] || inodes=,nr_inodes=$(($(df --output=iused "$dir" | tail -1) + free_inodes))
-    mount -o remount,size=$((used_kib + free_kib))k$inodes "$dir" || exit 92
+    mount -o remount,size=$((used_kib + free_kib))k$inodes$read_only "$dir" || exit 92
     (cd "$run_in" && faketime "$when 10:00:00" "$kormel" "$@" >"$out/screen" 2>"$out/stderr" </dev/null)
     echo $? >"$out/.status"
     df -B1 --output=avail "$dir" | tail -1 >"$out/.free"
     mkdir "$dir.after" && cp -a "$dir/." "$dir.after/"
-  ' on_small_disk "$dir" "$free_kib" "${RUN_IN:-$CASE_DIR}" "$KORMEL" "$RUN_DATE" "$CASE_DIR" "${SMALL_DISK_FREE_INODES:-}" "$@"
+  ' on_small_disk "$dir" "$free_kib" "${RUN_IN:-$CASE_DIR}" "$KORMEL" "$RUN_DATE" "$CASE_DIR" "${SMALL_DISK_FREE_INODES:-}" "${SMALL_DISK_READ_ONLY:+,ro}" "$@"
   local rc=$?
   [ "$rc" -lt 90 ] || fail "could not stage the small disk ($rc)"
   rm -rf "$dir"

@@ -96,6 +96,21 @@ if need_tmpfs; then
   expect_missing LOGS/FDLOG.$DAY
 fi
 
+TEST "a destination on a file system mounted read-only: 70, nothing is touched"
+if need_tmpfs; then
+  mkdir LOGS
+  lines '!' 100 >ACTIVITY.LOG
+  lines old 4 >LOGS/FDFATAL.ERR
+  config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
+  keep ACTIVITY.LOG LOGS/FDFATAL.ERR
+  SMALL_DISK_READ_ONLY=1 on_small_disk LOGS 512
+  expect_status_zero
+  expect_errors 70
+  expect_unchanged ACTIVITY.LOG LOGS/FDFATAL.ERR
+  expect_missing LOGS/FDTRANS.$DAY
+  expect_missing LOGS/FDLOG.$DAY
+fi
+
 # Archiving on a full disk: the archive of day 076 cannot be written. The day
 # copy and the mailer log stay, the step records 5, and the monthly archive
 # still holds the day that was already in it.

@@ -33,7 +33,7 @@ protect() {
 protected() {
   local user=$1 how=$2 file=$3 delete=N
   [ "$file" = MAIL/ACTIVITY.LOG ] && delete=Y
-  TEST "$how $file, run as $user"
+  TEST "$how $file, run as $([ "$user" = self ] && id -un || echo "$user")"
   if [ "$user" = nobody ]; then need_nobody || return; fi
   [ "$file" = MAIL/ACTIVITY.LOG ] && { need_archive_step || return; }
   seed "$delete"
@@ -81,8 +81,9 @@ expect_errors_after_earlier() {
     crlf "$DATE_TEXT" "Unknow error, ending abnormally and cleanly" "Error number - $1 ")
 }
 
-for user in root nobody; do
-  [ "$user" = root ] && hows=(read-only immutable) || hows=(read-only immutable "another user's")
+# "self" is whoever runs the suite: root in CI.
+for user in self nobody; do
+  [ "$user" = self ] && hows=(read-only immutable) || hows=(read-only immutable "another user's")
   for how in "${hows[@]}"; do
     for file in LOGS/FDLOG.$DAY LOGS/FDTRANS.$DAY LOGS/FDFATAL.ERR kormel.err MAIL/ACTIVITY.LOG; do
       protected "$user" "$how" "$file"
