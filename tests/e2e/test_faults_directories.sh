@@ -58,42 +58,25 @@ expect_unchanged LOGS/FDFATAL.ERR
 expect_missing LOGS/FDLOG.$DAY
 expect_missing LOGS/FDTRANS.$DAY
 
-TEST "a destination directory nobody may not enter (000), run as nobody: 75"
-if need_nobody; then
-  setup LOGS/ ACTIVITY.LOG
-  chown -R "$NOBODY:$NOGROUP" LOGS && chmod 000 LOGS
+# closed_directory TITLE DIRECTORY MODE LOG: run as nobody with DIRECTORY
+# (LOGS/ or the mailer log's) in MODE: 75, and nothing in LOGS/ changes.
+closed_directory() {
+  local title=$1 dir=$2 mode=$3 log=$4
+  TEST "$title, run as nobody: 75"
+  need_nobody || return
+  setup LOGS/ "$log"
+  chown -R "$NOBODY:$NOGROUP" . && chmod "$mode" "$dir"
   run_kormel_as_nobody "$RUN_DATE"
-  chmod 755 LOGS
+  chmod 755 "$dir"
   expect_status_zero
   expect_errors 75
-  expect_unchanged ACTIVITY.LOG LOGS/FDFATAL.ERR
-  expect_missing LOGS/FDLOG.$DAY
-fi
-
-TEST "a destination directory nobody may not write (555), run as nobody: 75 at the first new file"
-if need_nobody; then
-  setup LOGS/ ACTIVITY.LOG
-  chown -R "$NOBODY:$NOGROUP" LOGS && chmod 555 LOGS
-  run_kormel_as_nobody "$RUN_DATE"
-  chmod 755 LOGS
-  expect_status_zero
-  expect_errors 75
-  expect_unchanged ACTIVITY.LOG LOGS/FDFATAL.ERR
+  expect_unchanged "$log" LOGS/FDFATAL.ERR
   expect_missing LOGS/FDTRANS.$DAY
   expect_missing LOGS/FDLOG.$DAY
-fi
-
-TEST "a mailer log directory nobody may not enter (000), run as nobody: 75"
-if need_nobody; then
-  setup LOGS/ MAIL/ACTIVITY.LOG
-  chown -R "$NOBODY:$NOGROUP" LOGS MAIL && chmod 000 MAIL
-  run_kormel_as_nobody "$RUN_DATE"
-  chmod 755 MAIL
-  expect_status_zero
-  expect_errors 75
-  expect_unchanged MAIL/ACTIVITY.LOG LOGS/FDFATAL.ERR
-  expect_missing LOGS/FDLOG.$DAY
-fi
+}
+closed_directory "a destination directory nobody may not enter (000)" LOGS 000 ACTIVITY.LOG
+closed_directory "a destination directory nobody may not write (555)" LOGS 555 ACTIVITY.LOG
+closed_directory "a mailer log directory nobody may not enter (000)" MAIL 000 MAIL/ACTIVITY.LOG
 
 TEST "a mailer log directory nobody may enter but not list (311): the exact name is still found"
 if need_nobody; then
