@@ -29,6 +29,9 @@ struct Channel final : InputSource {
   std::size_t fill = 0;      // input: bytes up to the first mark; output: bytes held
   std::size_t position = 0;  // input: next byte to deliver
   bool sawEnd = false;       // input: the file's end or its mark has been read
+  bool sawFileEnd = false;   // input: a read found nothing more in the file
+  std::uint64_t taken = 0;   // input: bytes read from the file so far
+  std::uint64_t markAt = 0;  // input: where in the file the end-of-file mark met stands
   bool cutPending = false;   // output: the first write-out cuts the file
 
   std::string_view Available() override {
@@ -46,10 +49,13 @@ struct Channel final : InputSource {
     if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
     position = 0;
     fill = got;
+    taken += got;
     if (got == 0) {
       sawEnd = true;
+      sawFileEnd = true;
     } else if (const void* mark = std::memchr(buffer.get(), kEndOfFileMark, got)) {
       fill = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer.get());
+      markAt = taken - got + fill;
       sawEnd = true;
     }
   }
@@ -268,6 +274,40 @@ void CloseAll() {
 platform::FileStatus StatusOf(int channel) {
   platform::FileStatus status;
   platform::StatHandle(OpenChannel(channel).handle, status);
+  return status;
+}
+
+namespace {
+
+// True when the file holds nothing but end-of-file marks from `offset` on:
+// the padding an old editor leaves, which no line is lost with.
+bool OnlyMarksFrom(const Channel& ch, std::uint64_t offset) {
+  char block[4096];
+  for (;;) {
+    std::size_t got = 0;
+    if (platform::ReadAt(ch.handle, offset, block, sizeof block, got) != HostFault::none) {
+      return false;
+    }
+    if (got == 0) return true;
+    for (std::size_t i = 0; i < got; ++i) {
+      if (block[i] != kEndOfFileMark) return false;
+    }
+    offset += got;
+  }
+}
+
+}  // namespace
+
+platform::FileStatus SeenOf(int channel) {
+  Channel& ch = OpenChannel(channel);
+  platform::FileStatus status;
+  platform::StatHandle(ch.handle, status);
+  if (ch.mode != OpenMode::input) return status;
+  // What another program added after the last read is not what was read.
+  if (ch.sawFileEnd) status.size = ch.taken;
+  // Text behind an end-of-file mark was never read either: the file is not
+  // what the reader holds, unless only more marks follow.
+  if (ch.sawEnd && !ch.sawFileEnd && !OnlyMarksFrom(ch, ch.markAt)) status.size = ch.markAt;
   return status;
 }
 

@@ -47,6 +47,12 @@ bool CloseNextOpen();
 InputSource& InputOf(int channel);
 /// What the host says of a channel's open file.
 platform::FileStatus StatusOf(int channel);
+/// The same, as the channel saw it: an input channel that has read its file
+/// to the end gives the size it read to, so that a file another program has
+/// appended to since shows as changed; one that stopped at an end-of-file
+/// mark with text behind it gives the mark's offset, so that the file never
+/// passes for read whole.
+platform::FileStatus SeenOf(int channel);
 /// The host path of a channel's file.
 std::string HostPathOf(int channel);
 /// True when the file with this completed key (or this host file) is open.

@@ -26,13 +26,23 @@ bool Hidden(const std::string& name) { return !name.empty() && name.front() == '
 
 // The entries of `directory` that the last component `pattern` names.
 std::vector<std::string> Matches(const HostPath& host, const std::string& pattern) {
+  if (!HasWildcards(pattern)) {
+    // The lookup has found the one file already, also in a directory that
+    // may be entered but not listed.
+    platform::FileStatus status;
+    if (!host.leafFound || Hidden(host.leaf) ||
+        platform::StatPath(host.directory + host.leaf, status) != HostFault::none ||
+        !status.isRegular) {
+      return {};
+    }
+    return {host.leaf};
+  }
   std::vector<platform::DirectoryEntry> entries;
   if (platform::ListDirectory(host.directory, entries) != HostFault::none) return {};
   std::vector<std::string> matches;
-  const bool wildcards = HasWildcards(pattern);
   for (const platform::DirectoryEntry& entry : entries) {
     if (!entry.isRegular || Hidden(entry.name)) continue;
-    if (wildcards ? MatchesPattern(pattern, entry.name) : entry.name == host.leaf) {
+    if (MatchesPattern(pattern, entry.name)) {
       matches.push_back(entry.name);
     }
   }

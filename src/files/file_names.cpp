@@ -1,6 +1,7 @@
 #include "files/file_names.h"
 
 #include <array>
+#include <functional>
 
 #include "platform/file_system.h"
 #include "run/failure.h"
@@ -57,18 +58,25 @@ void AddComponents(std::string_view path, std::vector<std::string>& components) 
   }
 }
 
-}  // namespace
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+// The process's working directory. One that was removed (or cannot be read)
+// under the running program is a missing directory of the path: no name may
+// be looked up, or a file created, anywhere else in its place.
+std::string WorkingDirectory() {
+  std::string path;
+  switch (platform::CurrentDirectory(path)) {
+    case platform::HostFault::none: return path;
+    case platform::HostFault::noFile:
+    case platform::HostFault::noDirectory: RaiseError(error::kPathNotFound);
+    case platform::HostFault::accessDenied: RaiseError(error::kPathFileAccessError);
+    case platform::HostFault::nameTooLong: RaiseError(error::kBadFileName);
+    default: RaiseError(error::kDeviceUnavailable);
   }
-  return upper;
 }
 
-CompletedName CompleteName(std::string_view name, Wildcards wildcards,
-                           const std::string& currentDirectory) {
+// Completes a name; the current directory is asked for only when the name
+// needs it, after the checks that come before it.
+CompletedName Complete(std::string_view name, Wildcards wildcards,
+                       const std::function<std::string()>& currentDirectory) {
   if (name.empty()) RaiseError(error::kBadFileNameOrNumber);
   if (NamesDevice(name)) RaiseError(error::kDeviceUnavailable);
 
@@ -84,7 +92,7 @@ CompletedName CompleteName(std::string_view name, Wildcards wildcards,
   }
 
   CompletedName completed;
-  if (rest.empty() || !IsSeparator(rest.front())) AddComponents(currentDirectory, completed.components);
+  if (rest.empty() || !IsSeparator(rest.front())) AddComponents(currentDirectory(), completed.components);
   AddComponents(rest, completed.components);
 
   completed.key = "C:";
@@ -97,8 +105,23 @@ CompletedName CompleteName(std::string_view name, Wildcards wildcards,
   return completed;
 }
 
+}  // namespace
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+CompletedName CompleteName(std::string_view name, Wildcards wildcards,
+                           const std::string& currentDirectory) {
+  return Complete(name, wildcards, [&currentDirectory] { return currentDirectory; });
+}
+
 CompletedName CompleteName(std::string_view name, Wildcards wildcards) {
-  return CompleteName(name, wildcards, platform::CurrentDirectory());
+  return Complete(name, wildcards, WorkingDirectory);
 }
 
 }  // namespace kormel::files

@@ -11,6 +11,15 @@ const char* FindFirst(const char* begin, const char* end, char wanted) {
   return static_cast<const char*>(std::memchr(begin, wanted, static_cast<std::size_t>(end - begin)));
 }
 
+// Appends the bytes [begin, end) to the line, refusing a line that would grow
+// past the longest one.
+void Append(std::string& line, const char* begin, const char* end) {
+  if (line.size() + static_cast<std::size_t>(end - begin) > kMaxLineLength) {
+    run::RaiseError(run::error::kIllegalFunctionCall);
+  }
+  line.append(begin, end);
+}
+
 }  // namespace
 
 void LineReader::ReadLine(std::string& line) {
@@ -21,27 +30,31 @@ void LineReader::ReadLine(std::string& line) {
     if (block.empty()) return;  // the end of the input ends the line
     const char* const begin = block.data();
     const char* const end = begin + block.size();
-    const char* cr = FindFirst(begin, end, '\r');
-    const char* nul = FindFirst(begin, cr ? cr : end, '\0');
-    const char* stop = nul ? nul : (cr ? cr : end);
+    const char* const cr = FindFirst(begin, end, '\r');
+    const char* const limit = cr ? cr : end;
 
-    if (stop > begin) {
-      if (line.size() + static_cast<std::size_t>(stop - begin) > kMaxLineLength) {
-        run::RaiseError(run::error::kIllegalFunctionCall);
+    // The bytes up to the CR, without their NULs. Each search starts where the
+    // one before stopped, so that a log full of NULs (as a crash leaves one)
+    // costs no more than any other.
+    for (const char* p = begin; p < limit;) {
+      const char* nul = FindFirst(p, limit, '\0');
+      const char* stop = nul ? nul : limit;
+      if (stop > p) {
+        Append(line, p, stop);
+        afterLineFeed_ = stop[-1] == '\n';
       }
-      line.append(begin, stop);
-      afterLineFeed_ = stop[-1] == '\n';
-    }
-    input_.Consume(static_cast<std::size_t>(stop - begin) + (stop == end ? 0 : 1));
-    if (stop == end) continue;
-    if (*stop == '\0') {
+      if (!nul) break;
       afterLineFeed_ = false;
-      continue;
+      p = nul + 1;
+      while (p < limit && *p == '\0') ++p;
     }
-    // A CR.
+    input_.Consume(static_cast<std::size_t>(limit - begin));
+    if (!cr) continue;
+
+    input_.Consume(1);
     if (afterLineFeed_) {
-      if (line.size() + 1 > kMaxLineLength) run::RaiseError(run::error::kIllegalFunctionCall);
-      line += '\r';
+      // A CR right behind an LF of the line is a byte of the line.
+      Append(line, cr, cr + 1);
       afterLineFeed_ = false;
       continue;
     }

@@ -31,10 +31,6 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
   const bool history = settings.transmissionHistory == kYes;
 
   files::OpenFile(settings.mailerLog(), channel::kMailerLog, OpenMode::input);
-  // Taken before the first read: whatever the mailer appends from here on
-  // changes the log's size or time, so that the log is then kept.
-  SplitOutcome outcome;
-  outcome.mailerLog = files::StatusOf(channel::kMailerLog);
   if (fatal) files::OpenFile(FatalErrorsName(settings), channel::kFatalErrors, OpenMode::append);
   if (history) {
     files::OpenFile(TransmissionHistoryName(settings, date), channel::kTransmissionHistory,
@@ -63,6 +59,10 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
     files::WriteLine(channel::kDayCopy, current);
   }
 
+  SplitOutcome outcome;
+  // The size the pass read to, not the size now: lines the mail program
+  // appends after the last read must keep the log from being deleted.
+  outcome.mailerLog = files::SeenOf(channel::kMailerLog);
   files::CloseChannels({channel::kMailerLog, channel::kFatalErrors, channel::kTransmissionHistory,
                         channel::kDayCopy});
   return outcome;

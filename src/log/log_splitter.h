@@ -18,7 +18,7 @@ inline constexpr int kTransmissionHistory = 3;
 inline constexpr int kDayCopy = 4;
 }  // namespace channel
 
-/// What the splitter saw of the mailer log before it read it: a later step
+/// What the splitter saw of the mailer log when it had read it: a later step
 /// deletes the log only if it is still the same.
 struct SplitOutcome {
   platform::FileStatus mailerLog;

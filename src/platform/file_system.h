@@ -56,8 +56,9 @@ HostFault StatPath(const std::string& path, FileStatus& status);
 HostFault StatHandle(int handle, FileStatus& status);
 /// Lists a directory's entries (without "." and ".."), sorted by name.
 HostFault ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries);
-/// The process's working directory as an absolute path.
-std::string CurrentDirectory();
+/// The process's working directory as an absolute path; noFile when it has
+/// been removed, so that no name is ever completed against a guess.
+HostFault CurrentDirectory(std::string& path);
 
 HostFault OpenExisting(const std::string& path, Access access, int& handle);
 /// Creates a file that must not exist yet, for writing (or reading and writing).

@@ -98,11 +98,15 @@ HostFault ListDirectory(const std::string& path, std::vector<DirectoryEntry>& en
   return HostFault::none;
 }
 
-std::string CurrentDirectory() {
+HostFault CurrentDirectory(std::string& path) {
   std::string buffer(PATH_MAX, '\0');
-  if (!getcwd(buffer.data(), buffer.size())) return "/";
+  if (!getcwd(buffer.data(), buffer.size())) {
+    path.clear();
+    return errno == ERANGE ? HostFault::nameTooLong : FaultOf(errno);
+  }
   buffer.resize(buffer.find('\0'));
-  return buffer;
+  path = std::move(buffer);
+  return HostFault::none;
 }
 
 HostFault OpenExisting(const std::string& path, Access access, int& handle) {

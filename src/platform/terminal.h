@@ -20,7 +20,8 @@ class StandardOutput final : public ConsoleSink {
 Console& Screen();
 
 /// On SIGINT, SIGTERM and SIGHUP, gives the terminal its cursor and colours
-/// back before the program dies of the signal.
+/// back before the program dies of the signal. A screen that nobody reads any
+/// more (SIGPIPE) does not end the run.
 void InstallInterruptHandlers();
 
 /// True when both standard input and standard output are terminals.

@@ -29,6 +29,12 @@ void RestoreAndDie(int signal) {
   std::raise(signal);
 }
 
+// The reader of standard output went away (cron's mailer, a pager, a pipe
+// to head): the run still has its files to write, so a screen write just
+// fails. A handler, not SIG_IGN: an ignored signal would stay ignored in the
+// commands the run starts, and those should die of a broken pipe as usual.
+void IgnoreBrokenScreen(int) {}
+
 }  // namespace
 
 StandardOutput::StandardOutput() : terminal_(isatty(STDOUT_FILENO) == 1) {}
@@ -56,6 +62,11 @@ void InstallInterruptHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
   }
+  struct sigaction broken {};
+  broken.sa_handler = IgnoreBrokenScreen;
+  broken.sa_flags = SA_RESTART;
+  sigemptyset(&broken.sa_mask);
+  sigaction(SIGPIPE, &broken, nullptr);
 }
 
 bool InteractiveConsole() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }

@@ -67,8 +67,9 @@ expect_content() {
   fi
   rm -f "$want"
 }
-# expect_bytes FILE PRINTF-FORMAT: FILE holds exactly those bytes.
-expect_bytes() { printf "$2" | expect_content "$1"; }
+# expect_bytes FILE PRINTF-FORMAT: FILE holds exactly those bytes. (Not fed
+# through a pipe: a check in a pipeline's subshell could not fail the case.)
+expect_bytes() { expect_content "$1" < <(printf -- "$2"); }
 expect_grep() { grep -q -- "$2" "$1" || fail "$1 does not contain '$2'"; }
 expect_no_grep() { ! grep -q -- "$2" "$1" || fail "$1 contains '$2'"; }
 

@@ -1,0 +1,146 @@
+# A full disk under the destination directory: the first, a middle and the
+# last write-out of each output fails. The run records 61, every file keeps
+# what reached the disk, and the mailer log stays as it was.
+source "$(dirname "$0")/fault_helpers.sh"
+
+# lines MARK COUNT: COUNT lines of exactly 64 bytes that begin with MARK.
+lines() { perl -e 'printf "%s %060d\r\n", $ARGV[0], $_ for 1 .. $ARGV[1]' "$1" "$2"; }
+
+# A mailer log of 3200 lines is 200 KiB: three full channel buffers of 64 KiB
+# and a last write-out of 8 KiB at the close. The day copy gets every line;
+# with MARK "*" the transmission history gets them too, with "!" FDFATAL.ERR
+# (after the 15 bytes of its header). An output channel written beside the day
+# copy fills its buffer first, so its write-outs come first in each round; at
+# the close the day copy goes first.
+#
+# disk_full NAME MARK FATAL HISTORY TARGET OLD_BYTES FREE_KIB WRITE_OUT REPORT
+#   TARGET is the output that must fail, at its write-out WRITE_OUT, when the
+#   disk has FREE_KIB KiB free; REPORT says whether a later close in the end
+#   of the run fails too and gives the fatal report.
+disk_full() {
+  local name=$1 mark=$2 fatal=$3 history=$4 target=$5 old=$6 free_kib=$7 write_out=$8 report=$9
+  TEST "disk full: $name"
+  need_tmpfs || return
+  mkdir LOGS
+  lines "$mark" 3200 >ACTIVITY.LOG
+  config ACTIVITY.LOG "$fatal" "$history" Y N N LOGS/ 0 end
+  [ "$old" = 0 ] || lines old $((old / 64)) >LOGS/FDFATAL.ERR
+
+  # The same run on a roomy disk (keeping its log) gives what each file would
+  # hold in full.
+  mkdir ref && cp -a ACTIVITY.LOG LOGS ref/
+  (cd ref && config ACTIVITY.LOG "$fatal" "$history" N N N LOGS/ 0 end && run_kormel "$RUN_DATE" &&
+    [ ! -e kormel.err ] && cmp -s ACTIVITY.LOG LOGS/FDLOG.$DAY) || fail "the roomy run failed"
+
+  keep ACTIVITY.LOG
+  on_small_disk LOGS "$free_kib"
+  expect_status_zero
+  expect_errors 61
+  if [ "$report" = yes ]; then expect_fatal_report "Disk full"; else expect_no_fatal_report; fi
+  expect_unchanged ACTIVITY.LOG
+  local f
+  for f in FDLOG.$DAY FDTRANS.$DAY FDFATAL.ERR; do
+    if [ -e "ref/LOGS/$f" ]; then expect_prefix "LOGS/$f" "ref/LOGS/$f"; else expect_missing "LOGS/$f"; fi
+  done
+  [ "$(failed_write_out "LOGS/$target" "$old")" = "$write_out" ] ||
+    fail "write-out $(failed_write_out "LOGS/$target" "$old") of $target failed, not $write_out"
+  cmp -s "LOGS/$target" "ref/LOGS/$target" && fail "$target is complete"
+  expect_disk_full
+}
+
+# The day copy alone: write-outs of 64, 64, 64 and 8 KiB.
+disk_full "first write-out of the day copy" x N N FDLOG.$DAY 0 32 1 no
+disk_full "a middle write-out of the day copy" x N N FDLOG.$DAY 0 96 2 no
+disk_full "last write-out of the day copy, at its close" x N N FDLOG.$DAY 0 196 4 no
+# The transmission history and the day copy: T1 D1 T2 D2 T3 D3, then D4 T4 at
+# the close. Until the close, the day copy's full buffer meets the full disk
+# again in the end of the run, which gives the fatal report.
+disk_full "first write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 32 1 yes
+disk_full "a middle write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 $((64 + 64 + 32)) 2 yes
+disk_full "last write-out of FDTRANS, at its close" '*' N Y FDTRANS.$DAY 0 $((6 * 64 + 8 + 4)) 4 no
+# FDFATAL.ERR, which already holds 4 KiB of earlier runs (on the disk before
+# the free space is counted): F1 D1 F2 D2 F3 D3, then D4 and F4 (8 KiB and the
+# header's 15 bytes) at the close.
+disk_full "first write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 32 1 yes
+disk_full "a middle write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 $((64 + 64 + 32)) 2 yes
+disk_full "last write-out of FDFATAL.ERR, at its close" '!' Y N FDFATAL.ERR 4096 $((6 * 64 + 8 + 4)) 4 no
+
+TEST "disk full: the error log on the same full disk gives the fatal report"
+if need_tmpfs; then
+  mkdir node
+  lines x 3200 >node/ACTIVITY.LOG
+  crlf ACTIVITY.LOG N N Y N N "" 0 end >node/kormel.cfg
+  keep node/ACTIVITY.LOG
+  RUN_IN=$CASE_DIR/node on_small_disk node 32
+  expect_status_zero
+  expect_grep screen " An unknown error occurred.  Ending abnormally and cleanly!"
+  expect_fatal_report "Disk full"
+  expect_unchanged node/ACTIVITY.LOG
+  expect_prefix node/FDLOG.$DAY node/ACTIVITY.LOG
+  [ ! -s node/kormel.err ] || fail "kormel.err got bytes on a full disk"
+  expect_disk_full
+fi
+
+TEST "directory full: no entry left for FDTRANS gives 67, nothing else is touched"
+if need_tmpfs; then
+  mkdir LOGS
+  lines '*' 100 >ACTIVITY.LOG
+  lines old 4 >LOGS/FDFATAL.ERR
+  config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
+  keep ACTIVITY.LOG LOGS/FDFATAL.ERR
+  SMALL_DISK_FREE_INODES=0 on_small_disk LOGS 512
+  expect_status_zero
+  expect_errors 67
+  expect_unchanged ACTIVITY.LOG LOGS/FDFATAL.ERR
+  expect_missing LOGS/FDTRANS.$DAY
+  expect_missing LOGS/FDLOG.$DAY
+fi
+
+TEST "a destination on a file system mounted read-only: 70, nothing is touched"
+if need_tmpfs; then
+  mkdir LOGS
+  lines '!' 100 >ACTIVITY.LOG
+  lines old 4 >LOGS/FDFATAL.ERR
+  config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
+  keep ACTIVITY.LOG LOGS/FDFATAL.ERR
+  SMALL_DISK_READ_ONLY=1 on_small_disk LOGS 512
+  expect_status_zero
+  expect_errors 70
+  expect_unchanged ACTIVITY.LOG LOGS/FDFATAL.ERR
+  expect_missing LOGS/FDTRANS.$DAY
+  expect_missing LOGS/FDLOG.$DAY
+fi
+
+# Archiving on a full disk: the archive of day 076 cannot be written. The day
+# copy and the mailer log stay, the step records 5, and the monthly archive
+# still holds the day that was already in it.
+# (These cases need the archiving step; they skip while it is not there.)
+archive_on_full_disk() {
+  local letter=$1 extension=$2
+  TEST "disk full while $extension archives the day copy: 5, and nothing is lost"
+  need_tmpfs && need_archive_step || return
+  mkdir LOGS
+  random_lines 75 4000 >ACTIVITY.LOG
+  cp ACTIVITY.LOG day075
+  config ACTIVITY.LOG N N Y "$letter" M LOGS/ 0 end
+  run_kormel 1996-03-15
+  [ ! -e kormel.err ] && [ ! -e ACTIVITY.LOG ] || fail "the roomy run on day 075 failed"
+  archive_member "LOGS/FDLOG03.$extension" FDLOG.075 | cmp -s - day075 || fail "day 075 is not archived"
+
+  random_lines 76 8000 >ACTIVITY.LOG
+  keep ACTIVITY.LOG "LOGS/FDLOG03.$extension"
+  # Room for the day copy of 500 KiB and a little more, not for a new archive.
+  on_small_disk LOGS $((500 + 64))
+  expect_status_zero
+  expect_errors 5
+  expect_unchanged ACTIVITY.LOG
+  expect_same LOGS/FDLOG.$DAY ACTIVITY.LOG
+  archive_member "LOGS/FDLOG03.$extension" FDLOG.075 | cmp -s - day075 ||
+    fail "the monthly archive lost day 075"
+  expect_no_line_lost "$(kept ACTIVITY.LOG)" ACTIVITY.LOG LOGS/
+}
+archive_on_full_disk Z ZIP
+archive_on_full_disk L LZH
+archive_on_full_disk A ARJ
+
+summary
