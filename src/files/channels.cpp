@@ -40,18 +40,32 @@ struct Channel final : InputSource {
   }
   void Consume(std::size_t count) override { position += count; }
 
+  // Reads straight into the caller's buffer once this one is used up, so that
+  // a large file is not copied twice.
+  std::size_t Take(char* destination, std::size_t capacity) override {
+    if (position < fill || sawEnd || capacity == 0) return InputSource::Take(destination, capacity);
+    const std::size_t got = ReadUpToMark(destination, capacity);
+    if (got == 0) sawEnd = true;
+    return got;
+  }
+
   void Refill() {
-    std::size_t got = 0;
-    HostFault fault = platform::ReadBlock(handle, buffer.get(), kChannelBufferSize, got);
-    if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
     position = 0;
-    fill = got;
-    if (got == 0) {
-      sawEnd = true;
-    } else if (const void* mark = std::memchr(buffer.get(), kEndOfFileMark, got)) {
-      fill = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer.get());
+    fill = ReadUpToMark(buffer.get(), kChannelBufferSize);
+    if (fill == 0) sawEnd = true;
+  }
+
+  // Reads one block; the bytes in front of an end-of-file mark count, and the
+  // mark ends the input.
+  std::size_t ReadUpToMark(char* destination, std::size_t capacity) {
+    std::size_t got = 0;
+    HostFault fault = platform::ReadBlock(handle, destination, capacity, got);
+    if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+    if (const void* mark = std::memchr(destination, kEndOfFileMark, got)) {
+      got = static_cast<std::size_t>(static_cast<const char*>(mark) - destination);
       sawEnd = true;
     }
+    return got;
   }
 };
 
@@ -86,23 +100,31 @@ HostFault Release(int channel) {
   return fault;
 }
 
-// Writes out what the buffer holds. A write-out that cannot store everything
-// closes the file at once, keeping what was stored, and frees the channel.
-void WriteOut(int channel) {
+// Writes bytes to a channel's file, cutting it first when its cut is still
+// pending. A write-out that cannot store everything closes the file at once,
+// keeping what was stored, and frees the channel.
+void WriteOutBytes(int channel, const char* bytes, std::size_t count) {
   Channel& ch = *table[channel];
   HostFault fault = HostFault::none;
   if (ch.cutPending) {
     fault = platform::CutToStart(ch.handle);
     ch.cutPending = false;
   }
-  if (fault == HostFault::none && ch.fill > 0) {
+  if (fault == HostFault::none && count > 0) {
     std::size_t stored = 0;
-    fault = platform::WriteAll(ch.handle, ch.buffer.get(), ch.fill, stored);
+    fault = platform::WriteAll(ch.handle, bytes, count, stored);
   }
-  ch.fill = 0;
   if (fault == HostFault::none) return;
   Release(channel);
   RaiseError(fault == HostFault::noSpace ? error::kDiskFull : TransferRefusal(fault));
+}
+
+// Writes out what the buffer holds.
+void WriteOut(int channel) {
+  Channel& ch = *table[channel];
+  const std::size_t count = ch.fill;
+  ch.fill = 0;
+  WriteOutBytes(channel, ch.buffer.get(), count);
 }
 
 // Puts the write position of an append channel on the first end-of-file mark
@@ -164,6 +186,10 @@ void OpenFile(std::string_view name, int channel, OpenMode mode) {
                                                                : platform::Access::readWrite;
     fault = platform::OpenExisting(path, access, ch->handle);
     if (fault != HostFault::none) RaiseError(OpenRefusal(fault, mode));
+    // An existing file keeps its bytes until the first write-out; a file
+    // just created has nothing to cut (and a needless cut makes some file
+    // systems write the whole file out at its close).
+    ch->cutPending = mode == OpenMode::output;
   } else if (fault == HostFault::noFile) {
     if (mode == OpenMode::input) RaiseError(error::kFileNotFound);
     fault = platform::CreateNew(path, mode == OpenMode::append ? platform::Access::readWrite
@@ -180,7 +206,6 @@ void OpenFile(std::string_view name, int channel, OpenMode mode) {
     platform::CloseHandle(ch->handle);
     RaiseError(error::kOutOfMemory);
   }
-  if (mode == OpenMode::output) ch->cutPending = true;
   table[channel] = std::move(ch);
   if (mode == OpenMode::append) {
     try {
@@ -210,6 +235,13 @@ InputSource& InputOf(int channel) { return InputChannel(channel); }
 
 void WriteText(int channel, std::string_view text) {
   Channel& ch = OutputChannel(channel);
+  if (text.size() >= kChannelBufferSize) {
+    // A text that would fill the buffer goes to the file as it stands, after
+    // what the buffer holds.
+    if (ch.fill > 0) WriteOut(channel);
+    WriteOutBytes(channel, text.data(), text.size());
+    return;
+  }
   while (!text.empty()) {
     if (ch.fill == kChannelBufferSize) WriteOut(channel);
     const std::size_t room = kChannelBufferSize - ch.fill;
@@ -220,7 +252,21 @@ void WriteText(int channel, std::string_view text) {
   }
 }
 
+bool FitsInBuffer(int channel, std::size_t count) {
+  const Channel& ch = OutputChannel(channel);
+  return count < kChannelBufferSize && count <= kChannelBufferSize - ch.fill;
+}
+
 void WriteLine(int channel, std::string_view text) {
+  Channel& ch = OutputChannel(channel);
+  if (text.size() + 2 <= kChannelBufferSize - ch.fill) {
+    char* at = ch.buffer.get() + ch.fill;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\r';
+    at[text.size() + 1] = '\n';
+    ch.fill += text.size() + 2;
+    return;
+  }
   WriteText(channel, text);
   WriteText(channel, "\r\n");
 }

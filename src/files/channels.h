@@ -35,6 +35,9 @@ int ReadByte(int channel);
 void UnreadByte(int channel);
 void WriteText(int channel, std::string_view text);
 void WriteLine(int channel, std::string_view text);
+/// True when `count` more bytes fit in an output channel's buffer, so that
+/// writing them cannot write the buffer out (nor fail).
+bool FitsInBuffer(int channel, std::size_t count);
 /// Closes the named channels, the last named first; channels not open are passed over.
 void CloseChannels(std::initializer_list<int> channels);
 /// Closes every open channel, each even when closing another one fails.

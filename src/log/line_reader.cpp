@@ -1,53 +1,158 @@
 #include "log/line_reader.h"
 
 #include <cstring>
+#include <new>
 
 #include "run/failure.h"
 
 namespace kormel::log {
 namespace {
 
-const char* FindFirst(const char* begin, const char* end, char wanted) {
-  return static_cast<const char*>(std::memchr(begin, wanted, static_cast<std::size_t>(end - begin)));
-}
+// Room for the current line and the one being collected, each at its
+// longest, and the CR behind it, besides a whole read.
+constexpr std::size_t kBufferSize = LineReader::kReadSize + 2 * kMaxLineLength + 1;
+
+// Marks a search that must be made afresh.
+constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 
 }  // namespace
 
-void LineReader::ReadLine(std::string& line) {
-  line.clear();
-  afterLineFeed_ = false;
-  for (;;) {
-    const std::string_view block = input_.Available();
-    if (block.empty()) return;  // the end of the input ends the line
-    const char* const begin = block.data();
-    const char* const end = begin + block.size();
-    const char* cr = FindFirst(begin, end, '\r');
-    const char* nul = FindFirst(begin, cr ? cr : end, '\0');
-    const char* stop = nul ? nul : (cr ? cr : end);
+LineReader::LineReader(files::InputSource& input)
+    : input_(input), nextNul_(kUnknown), nextCr_(kUnknown) {
+  buffer_.reset(new (std::nothrow) char[kBufferSize]);
+  if (!buffer_) run::RaiseError(run::error::kOutOfStringSpace);
+}
 
-    if (stop > begin) {
-      if (line.size() + static_cast<std::size_t>(stop - begin) > kMaxLineLength) {
-        run::RaiseError(run::error::kIllegalFunctionCall);
-      }
-      line.append(begin, stop);
-      afterLineFeed_ = stop[-1] == '\n';
-    }
-    input_.Consume(static_cast<std::size_t>(stop - begin) + (stop == end ? 0 : 1));
-    if (stop == end) continue;
-    if (*stop == '\0') {
-      afterLineFeed_ = false;
-      continue;
-    }
-    // A CR.
-    if (afterLineFeed_) {
-      if (line.size() + 1 > kMaxLineLength) run::RaiseError(run::error::kIllegalFunctionCall);
-      line += '\r';
-      afterLineFeed_ = false;
-      continue;
-    }
-    if (input_.Peek() == '\n') input_.Consume(1);
-    return;
+// The first `wanted` byte at or after `at`, or end_; `found` remembers it,
+// so that each stretch of the buffer is searched once.
+std::size_t LineReader::Next(char wanted, std::size_t& found, std::size_t at) {
+  if (found == kUnknown || found < at) {
+    const void* hit = std::memchr(buffer_.get() + at, wanted, end_ - at);
+    found = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buffer_.get()) : end_;
   }
+  return found;
+}
+
+// Takes the bytes from `from` to `to` into the line being collected, moving
+// them up behind its earlier bytes when NULs were dropped in between.
+void LineReader::AppendToLine(std::size_t from, std::size_t to) {
+  const std::size_t at = line_.start + line_.size;
+  if (at != from) std::memmove(buffer_.get() + at, buffer_.get() + from, to - from);
+  line_.size += to - from;
+  afterLineFeed_ = buffer_[to - 1] == '\n';
+  scan_ = to;
+  if (line_.size > kMaxLineLength) tooLong_ = true;
+}
+
+// The line being collected is complete; its line end (0, 1 or 2 bytes)
+// starts at scan_.
+void LineReader::EndLine(std::size_t lineEndSize) {
+  previous_ = current_;
+  current_ = line_;
+  inLine_ = false;
+  const bool whole = lineEndSize == 2 && line_.start + line_.size == scan_;
+  verbatim_ = whole ? std::string_view(buffer_.get() + line_.start, line_.size + 2) : std::string_view();
+  scan_ += lineEndSize;
+}
+
+bool LineReader::NextLine() {
+  if (!inLine_ && !tooLong_ && scan_ < end_) {
+    // Most lines hold no NUL and no LF in front of their CR, end in CR LF
+    // and lie whole in the buffer: they are taken as they stand.
+    const std::size_t cr = Next('\r', nextCr_, scan_);
+    if (cr + 1 < end_ && buffer_[cr + 1] == '\n' && cr - scan_ <= kMaxLineLength &&
+        (cr == scan_ || buffer_[cr - 1] != '\n') && Next('\0', nextNul_, scan_) > cr) {
+      previous_ = current_;
+      current_ = {scan_, cr - scan_};
+      verbatim_ = std::string_view(buffer_.get() + scan_, cr - scan_ + 2);
+      scan_ = cr + 2;
+      return true;
+    }
+  }
+  return CollectLine();
+}
+
+// Collects a line byte rule by byte rule, over as many reads as it takes.
+bool LineReader::CollectLine() {
+  if (tooLong_) return false;
+  if (!inLine_) {
+    if (scan_ == end_) return false;
+    inLine_ = true;
+    line_ = {scan_, 0};
+    afterLineFeed_ = false;
+  }
+  for (;;) {
+    const std::size_t nul = Next('\0', nextNul_, scan_);
+    const std::size_t cr = Next('\r', nextCr_, scan_);
+    const std::size_t stop = nul < cr ? nul : cr;
+    if (stop > scan_) {
+      AppendToLine(scan_, stop);
+      if (tooLong_) return false;
+    }
+    if (stop == end_) {
+      if (!ended_) return false;
+      EndLine(0);  // the last line needs no line end
+      return true;
+    }
+    if (stop == nul) {
+      ++scan_;
+      afterLineFeed_ = false;
+      continue;
+    }
+    if (afterLineFeed_) {
+      AppendToLine(scan_, scan_ + 1);  // a CR right behind an ordinary LF
+      if (tooLong_) return false;
+      continue;
+    }
+    if (scan_ + 1 == end_ && !ended_) return false;  // the byte behind the CR decides
+    EndLine(scan_ + 1 < end_ && buffer_[scan_ + 1] == '\n' ? 2 : 1);
+    return true;
+  }
+}
+
+// Moves a span's bytes to `to`, returning where the next span goes.
+std::size_t LineReader::Keep(Span& span, std::size_t to) {
+  if (span.start != to && span.size > 0) {
+    std::memmove(buffer_.get() + to, buffer_.get() + span.start, span.size);
+  }
+  span.start = to;
+  return to + span.size;
+}
+
+bool LineReader::FillBuffer() {
+  if (tooLong_) run::RaiseError(run::error::kIllegalFunctionCall);
+  if (!ended_) {
+    std::size_t to = Keep(current_, 0);
+    previous_ = {};
+    verbatim_ = {};
+    if (inLine_) to = Keep(line_, to);
+    Span rest{scan_, end_ - scan_};  // at most a CR whose follower is not read yet
+    end_ = Keep(rest, to);
+    scan_ = rest.start;
+    nextNul_ = nextCr_ = kUnknown;
+    const std::size_t got = input_.Take(buffer_.get() + end_, kBufferSize - end_);
+    if (got == 0) ended_ = true;
+    end_ += got;
+  }
+  return inLine_ || scan_ < end_;
+}
+
+bool LineReader::HasInput() {
+  while (!inLine_ && scan_ == end_) {
+    if (ended_) return false;
+    FillBuffer();
+  }
+  return true;
+}
+
+void LineReader::ReadLine(std::string& line) {
+  while (!NextLine()) {
+    if (!FillBuffer()) {
+      line.clear();
+      return;
+    }
+  }
+  line.assign(current());
 }
 
 }  // namespace kormel::log

@@ -3,12 +3,20 @@
 // A CR ends a line, taking an LF right behind it along. Any other LF is an
 // ordinary byte, and so is a CR right behind such an LF: a log with bare LF
 // line ends is one long line. NUL bytes are dropped. The end of the input, or
-// an end-of-file mark, ends the last line. Lines move in blocks: the reader
-// looks for CR and NUL with memchr rather than byte by byte.
+// an end-of-file mark, ends the last line.
+//
+// A busy hub's log runs to hundreds of megabytes, so the reader keeps the
+// input in one large buffer of its own and hands lines out as views into it,
+// finding CR and NUL with memchr rather than byte by byte. NUL bytes are
+// squeezed out in place. The buffer holds the current line and the previous
+// one whole: before it reads on, it moves them to its front, so its size
+// never grows with the log.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "files/input_source.h"
 
@@ -19,18 +27,70 @@ inline constexpr std::size_t kMaxLineLength = 32766;
 
 class LineReader {
  public:
-  explicit LineReader(files::InputSource& input) : input_(input) {}
+  /// How much the reader asks of its input at a time.
+  static constexpr std::size_t kReadSize = 256 * 1024;
+
+  /// Raises 14 when there is no memory for the buffer.
+  explicit LineReader(files::InputSource& input);
+
+  /// Makes room and reads on, after the lines that NextLine gave out have
+  /// been dealt with: views of them are no longer valid, except that of the
+  /// current line, which stays the previous line for the next NextLine.
+  /// Raises 5 when a line reaches 32,767 bytes. False when no input remains.
+  bool FillBuffer();
+
+  /// Takes the next line that the buffer holds whole; false when the buffer
+  /// must be filled first (or no input remains).
+  bool NextLine();
+
+  /// The line NextLine took last, and the line before it. Both stay valid
+  /// until the next call of NextLine or FillBuffer.
+  std::string_view current() const { return view(current_); }
+  std::string_view previous() const { return view(previous_); }
+
+  /// The current line followed by its CR LF, as the buffer holds them, when
+  /// it does; otherwise (a CR alone, no line end at all, or NUL bytes that
+  /// were squeezed out in front of the line end) empty. Valid like current().
+  /// Consecutive lines come out as consecutive bytes, so a copy of the log
+  /// can be written from the buffer in large pieces.
+  std::string_view verbatim() const { return verbatim_; }
 
   /// True while input remains.
-  bool HasInput() { return !input_.Available().empty(); }
+  bool HasInput();
 
   /// Reads the next line into `line`, which it replaces. Call only while
   /// HasInput is true.
   void ReadLine(std::string& line);
 
  private:
+  struct Span {
+    std::size_t start = 0;
+    std::size_t size = 0;
+  };
+
+  std::string_view view(Span span) const { return {buffer_.get() + span.start, span.size}; }
+  void AppendToLine(std::size_t from, std::size_t to);
+  void EndLine(std::size_t lineEndSize);
+  std::size_t Keep(Span& span, std::size_t to);
+  bool CollectLine();
+  std::size_t Next(char wanted, std::size_t& found, std::size_t at);
+
   files::InputSource& input_;
-  bool afterLineFeed_ = false;  // the last byte taken into a line was an LF
+  std::unique_ptr<char[]> buffer_;
+  std::size_t end_ = 0;       // bytes held
+  std::size_t scan_ = 0;      // the next byte not yet looked at
+  bool ended_ = false;        // the input has no more bytes
+  bool tooLong_ = false;      // the line being collected has grown too long
+  std::size_t nextNul_;       // the first NUL found from where it was looked for, or end_
+  std::size_t nextCr_;        // the same for CR
+
+  bool inLine_ = false;       // a line is being collected
+  Span line_;                 // its bytes so far, NULs squeezed out
+  bool afterLineFeed_ = false;  // the last byte taken into it was an ordinary LF
+
+  Span current_;
+  Span previous_;
+  std::string_view verbatim_;
 };
 
 }  // namespace kormel::log

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "files/channels.h"
+#include "log/day_copy.h"
 #include "log/line_reader.h"
 
 namespace kormel::log {
@@ -11,7 +12,15 @@ namespace {
 using files::OpenMode;
 using run::kYes;
 
-char FirstOf(const std::string& line) { return line.empty() ? '\0' : line.front(); }
+char FirstOf(std::string_view line) { return line.empty() ? '\0' : line.front(); }
+
+// Writes a line on a collecting file. When this must first write out the
+// file's buffer, which can fail, the day copy gets the earlier lines before,
+// so that after a failure it holds every line read before the failing one.
+void Collect(int channel, std::string_view line, DayCopy& dayCopy) {
+  if (!files::FitsInBuffer(channel, line.size() + 2)) dayCopy.WriteOut();
+  files::WriteLine(channel, line);
+}
 
 }  // namespace
 
@@ -41,38 +50,40 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
   if (fatal) files::WriteLine(channel::kFatalErrors, "-- " + run::CurrentDateText());
 
   LineReader reader(files::InputOf(channel::kMailerLog));
-  std::string current;
-  std::string previous;
-  current.reserve(256);
-  previous.reserve(256);
-  while (reader.HasInput()) {
-    std::swap(previous, current);
-    reader.ReadLine(current);
-    switch (FirstOf(current)) {
-      case '!':
-        if (fatal) files::WriteLine(channel::kFatalErrors, current);
-        break;
-      case '*':
-      case '%':
-        if (history) files::WriteLine(channel::kTransmissionHistory, current);
-        break;
-      case '~':
-        // A "+" line reaches the history only when a "~" line follows it directly.
-        if (history && FirstOf(previous) == '+') {
-          files::WriteLine(channel::kTransmissionHistory, " ");
-          files::WriteLine(channel::kTransmissionHistory, previous);
-        }
-        break;
-      case '$':
-        if (history) {
-          files::WriteLine(channel::kTransmissionHistory, current);
-          files::WriteLine(channel::kTransmissionHistory, " ");
-        }
-        break;
-      default:
-        break;
+  DayCopy dayCopy(channel::kDayCopy);
+  // The reader gives out the lines its buffer holds whole; the day copy is
+  // written from that buffer, so it is written out before the reader reads on.
+  while (reader.FillBuffer()) {
+    while (reader.NextLine()) {
+      const std::string_view current = reader.current();
+      const std::string_view previous = reader.previous();
+      switch (FirstOf(current)) {
+        case '!':
+          if (fatal) Collect(channel::kFatalErrors, current, dayCopy);
+          break;
+        case '*':
+        case '%':
+          if (history) Collect(channel::kTransmissionHistory, current, dayCopy);
+          break;
+        case '~':
+          // A "+" line reaches the history only when a "~" line follows it directly.
+          if (history && FirstOf(previous) == '+') {
+            Collect(channel::kTransmissionHistory, " ", dayCopy);
+            Collect(channel::kTransmissionHistory, previous, dayCopy);
+          }
+          break;
+        case '$':
+          if (history) {
+            Collect(channel::kTransmissionHistory, current, dayCopy);
+            Collect(channel::kTransmissionHistory, " ", dayCopy);
+          }
+          break;
+        default:
+          break;
+      }
+      dayCopy.Add(current, reader.verbatim());
     }
-    files::WriteLine(channel::kDayCopy, current);
+    dayCopy.WriteOut();
   }
 
   SplitOutcome outcome;
