@@ -252,21 +252,19 @@ void WriteText(int channel, std::string_view text) {
   }
 }
 
-bool FitsInBuffer(int channel, std::size_t count) {
-  const Channel& ch = OutputChannel(channel);
-  return count < kChannelBufferSize && count <= kChannelBufferSize - ch.fill;
+bool BufferLine(int channel, std::string_view text) {
+  Channel& ch = OutputChannel(channel);
+  if (text.size() + 2 > kChannelBufferSize - ch.fill) return false;
+  char* at = ch.buffer.get() + ch.fill;
+  std::memcpy(at, text.data(), text.size());
+  at[text.size()] = '\r';
+  at[text.size() + 1] = '\n';
+  ch.fill += text.size() + 2;
+  return true;
 }
 
 void WriteLine(int channel, std::string_view text) {
-  Channel& ch = OutputChannel(channel);
-  if (text.size() + 2 <= kChannelBufferSize - ch.fill) {
-    char* at = ch.buffer.get() + ch.fill;
-    std::memcpy(at, text.data(), text.size());
-    at[text.size()] = '\r';
-    at[text.size() + 1] = '\n';
-    ch.fill += text.size() + 2;
-    return;
-  }
+  if (BufferLine(channel, text)) return;
   WriteText(channel, text);
   WriteText(channel, "\r\n");
 }

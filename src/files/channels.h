@@ -19,7 +19,7 @@ namespace kormel::files {
 
 /// The size of a channel's buffer. Larger than the design's 512 bytes so that
 /// a large log moves in few system calls; no rule of the layer depends on it.
-inline constexpr std::size_t kChannelBufferSize = 64 * 1024;
+inline constexpr std::size_t kChannelBufferSize = 256 * 1024;
 
 /// How far back from its end an append open looks for an end-of-file mark.
 inline constexpr std::size_t kAppendMarkWindow = 128;
@@ -35,9 +35,10 @@ int ReadByte(int channel);
 void UnreadByte(int channel);
 void WriteText(int channel, std::string_view text);
 void WriteLine(int channel, std::string_view text);
-/// True when `count` more bytes fit in an output channel's buffer, so that
-/// writing them cannot write the buffer out (nor fail).
-bool FitsInBuffer(int channel, std::size_t count);
+/// Puts the text and CR LF into an output channel's buffer when they fit
+/// there, so that no write-out (and no failure) can come of it; false, with
+/// nothing written, when they do not.
+bool BufferLine(int channel, std::string_view text);
 /// Closes the named channels, the last named first; channels not open are passed over.
 void CloseChannels(std::initializer_list<int> channels);
 /// Closes every open channel, each even when closing another one fails.

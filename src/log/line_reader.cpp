@@ -12,25 +12,12 @@ namespace {
 // longest, and the CR behind it, besides a whole read.
 constexpr std::size_t kBufferSize = LineReader::kReadSize + 2 * kMaxLineLength + 1;
 
-// Marks a search that must be made afresh.
-constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-
 }  // namespace
 
 LineReader::LineReader(files::InputSource& input)
     : input_(input), nextNul_(kUnknown), nextCr_(kUnknown) {
   buffer_.reset(new (std::nothrow) char[kBufferSize]);
   if (!buffer_) run::RaiseError(run::error::kOutOfStringSpace);
-}
-
-// The first `wanted` byte at or after `at`, or end_; `found` remembers it,
-// so that each stretch of the buffer is searched once.
-std::size_t LineReader::Next(char wanted, std::size_t& found, std::size_t at) {
-  if (found == kUnknown || found < at) {
-    const void* hit = std::memchr(buffer_.get() + at, wanted, end_ - at);
-    found = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buffer_.get()) : end_;
-  }
-  return found;
 }
 
 // Takes the bytes from `from` to `to` into the line being collected, moving
@@ -53,23 +40,6 @@ void LineReader::EndLine(std::size_t lineEndSize) {
   const bool whole = lineEndSize == 2 && line_.start + line_.size == scan_;
   verbatim_ = whole ? std::string_view(buffer_.get() + line_.start, line_.size + 2) : std::string_view();
   scan_ += lineEndSize;
-}
-
-bool LineReader::NextLine() {
-  if (!inLine_ && !tooLong_ && scan_ < end_) {
-    // Most lines hold no NUL and no LF in front of their CR, end in CR LF
-    // and lie whole in the buffer: they are taken as they stand.
-    const std::size_t cr = Next('\r', nextCr_, scan_);
-    if (cr + 1 < end_ && buffer_[cr + 1] == '\n' && cr - scan_ <= kMaxLineLength &&
-        (cr == scan_ || buffer_[cr - 1] != '\n') && Next('\0', nextNul_, scan_) > cr) {
-      previous_ = current_;
-      current_ = {scan_, cr - scan_};
-      verbatim_ = std::string_view(buffer_.get() + scan_, cr - scan_ + 2);
-      scan_ = cr + 2;
-      return true;
-    }
-  }
-  return CollectLine();
 }
 
 // Collects a line byte rule by byte rule, over as many reads as it takes.

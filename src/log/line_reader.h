@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,7 +42,22 @@ class LineReader {
 
   /// Takes the next line that the buffer holds whole; false when the buffer
   /// must be filled first (or no input remains).
-  bool NextLine();
+  bool NextLine() {
+    if (!inLine_ && !tooLong_ && scan_ < end_) {
+      // Most lines hold no NUL and no LF in front of their CR, end in CR LF
+      // and lie whole in the buffer: they are taken as they stand.
+      const std::size_t cr = Next('\r', nextCr_, scan_);
+      if (cr + 1 < end_ && buffer_[cr + 1] == '\n' && cr - scan_ <= kMaxLineLength &&
+          (cr == scan_ || buffer_[cr - 1] != '\n') && Next('\0', nextNul_, scan_) > cr) {
+        previous_ = current_;
+        current_ = {scan_, cr - scan_};
+        verbatim_ = std::string_view(buffer_.get() + scan_, cr - scan_ + 2);
+        scan_ = cr + 2;
+        return true;
+      }
+    }
+    return CollectLine();
+  }
 
   /// The line NextLine took last, and the line before it. Both stay valid
   /// until the next call of NextLine or FillBuffer.
@@ -63,6 +79,9 @@ class LineReader {
   void ReadLine(std::string& line);
 
  private:
+  // Marks a search that must be made afresh.
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+
   struct Span {
     std::size_t start = 0;
     std::size_t size = 0;
@@ -73,7 +92,15 @@ class LineReader {
   void EndLine(std::size_t lineEndSize);
   std::size_t Keep(Span& span, std::size_t to);
   bool CollectLine();
-  std::size_t Next(char wanted, std::size_t& found, std::size_t at);
+  // The first `wanted` byte at or after `at`, or end_; `found` remembers it,
+  // so that each stretch of the buffer is searched once.
+  std::size_t Next(char wanted, std::size_t& found, std::size_t at) {
+    if (found == kUnknown || found < at) {
+      const void* hit = std::memchr(buffer_.get() + at, wanted, end_ - at);
+      found = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buffer_.get()) : end_;
+    }
+    return found;
+  }
 
   files::InputSource& input_;
   std::unique_ptr<char[]> buffer_;

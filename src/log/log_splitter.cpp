@@ -18,7 +18,8 @@ char FirstOf(std::string_view line) { return line.empty() ? '\0' : line.front();
 // file's buffer, which can fail, the day copy gets the earlier lines before,
 // so that after a failure it holds every line read before the failing one.
 void Collect(int channel, std::string_view line, DayCopy& dayCopy) {
-  if (!files::FitsInBuffer(channel, line.size() + 2)) dayCopy.WriteOut();
+  if (files::BufferLine(channel, line)) return;
+  dayCopy.WriteOut();
   files::WriteLine(channel, line);
 }
 

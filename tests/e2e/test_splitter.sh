@@ -295,13 +295,13 @@ if [ ! -w /dev/full ]; then
 else
   config Y Y
   ln -s /dev/full LOGS/FDFATAL.ERR
-  awk 'BEGIN { for (i = 0; i < 6000; i++) printf "%s line %05d of the log\r\n", (i % 2 ? "!" : "*"), i }' >ACTIVITY.LOG
+  awk 'BEGIN { for (i = 0; i < 100000; i++) printf "%s line %05d of the log\r\n", (i % 2 ? "!" : "*"), i }' >ACTIVITY.LOG
   run_kormel $DAY
   expect_error 61
   # The day copy is the log's first lines, up to the "!" line whose write failed.
   kept=$(grep -c $'\r$' LOGS/FDLOG.076)
   head -n "$kept" ACTIVITY.LOG | expect_content LOGS/FDLOG.076
-  [ "$kept" -gt 0 ] && [ "$kept" -lt 6000 ] || fail "the day copy holds $kept lines"
+  [ "$kept" -gt 0 ] && [ "$kept" -lt 100000 ] || fail "the day copy holds $kept lines"
   sed -n "$((kept + 1))p" ACTIVITY.LOG | grep -q '^!' || fail "line $((kept + 1)) is no \"!\" line"
   grep -a '^\*' ACTIVITY.LOG | head -n $(((kept + 1) / 2)) | expect_content LOGS/FDTRANS.076
 fi
