@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/byte_marks.h"
 #include "run/failure.h"
 
 namespace kormel::log {
@@ -12,12 +13,17 @@ namespace {
 // longest, and the CR behind it, besides a whole read.
 constexpr std::size_t kBufferSize = LineReader::kReadSize + 2 * kMaxLineLength + 1;
 
+// Words of CR marks: one for each 64 bytes, and a clear one behind them.
+constexpr std::size_t kMarkWords = (kBufferSize + 63) / 64 + 1;
+
 }  // namespace
 
 LineReader::LineReader(files::InputSource& input)
     : input_(input), nextNul_(kUnknown), nextCr_(kUnknown) {
   buffer_.reset(new (std::nothrow) char[kBufferSize]);
-  if (!buffer_) run::RaiseError(run::error::kOutOfStringSpace);
+  crMarks_.reset(new (std::nothrow) std::uint64_t[kMarkWords]);
+  if (!buffer_ || !crMarks_) run::RaiseError(run::error::kOutOfStringSpace);
+  crMarks_[0] = crMarks_[1] = 0;
 }
 
 // Takes the bytes from `from` to `to` into the line being collected, moving
@@ -80,29 +86,50 @@ bool LineReader::CollectLine() {
   }
 }
 
-// Moves a span's bytes to `to`, returning where the next span goes.
-std::size_t LineReader::Keep(Span& span, std::size_t to) {
+// Moves a span's bytes to `to`, returning where the next span goes;
+// `firstMoved` is lowered to `to` when bytes moved.
+std::size_t LineReader::Keep(Span& span, std::size_t to, std::size_t& firstMoved) {
   if (span.start != to && span.size > 0) {
     std::memmove(buffer_.get() + to, buffer_.get() + span.start, span.size);
+    if (to < firstMoved) firstMoved = to;
   }
   span.start = to;
   return to + span.size;
 }
 
+// Marks the CRs from the word that holds byte `from` up to end_.
+void LineReader::MarkCrs(std::size_t from) {
+  const std::size_t start = from / 64 * 64;
+  platform::MarkBytes(buffer_.get() + start, end_ - start, '\r', crMarks_.get() + start / 64);
+  crMarks_[(end_ + 63) / 64] = 0;
+  marked_ = end_;
+}
+
+std::size_t LineReader::FarCr(std::size_t word) const {
+  for (; word * 64 < end_; ++word) {
+    if (crMarks_[word] != 0) return word * 64 + static_cast<std::size_t>(std::countr_zero(crMarks_[word]));
+  }
+  return end_;
+}
+
 bool LineReader::FillBuffer() {
   if (tooLong_) run::RaiseError(run::error::kIllegalFunctionCall);
   if (!ended_) {
-    std::size_t to = Keep(current_, 0);
+    std::size_t firstMoved = end_;
+    std::size_t to = Keep(current_, 0, firstMoved);
     previous_ = {};
     verbatim_ = {};
-    if (inLine_) to = Keep(line_, to);
+    if (inLine_) to = Keep(line_, to, firstMoved);
     Span rest{scan_, end_ - scan_};  // at most a CR whose follower is not read yet
-    end_ = Keep(rest, to);
+    end_ = Keep(rest, to, firstMoved);
     scan_ = rest.start;
     nextNul_ = nextCr_ = kUnknown;
     const std::size_t got = input_.Take(buffer_.get() + end_, kBufferSize - end_);
     if (got == 0) ended_ = true;
+    if (firstMoved < marked_) marked_ = firstMoved;
+    if (end_ < marked_) marked_ = end_;
     end_ += got;
+    MarkCrs(marked_);
   }
   return inLine_ || scan_ < end_;
 }

@@ -13,7 +13,9 @@
 // never grows with the log.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -46,7 +48,7 @@ class LineReader {
     if (!inLine_ && !tooLong_ && scan_ < end_) {
       // Most lines hold no NUL and no LF in front of their CR, end in CR LF
       // and lie whole in the buffer: they are taken as they stand.
-      const std::size_t cr = Next('\r', nextCr_, scan_);
+      const std::size_t cr = NextMarkedCr(scan_);
       if (cr + 1 < end_ && buffer_[cr + 1] == '\n' && cr - scan_ <= kMaxLineLength &&
           (cr == scan_ || buffer_[cr - 1] != '\n') && Next('\0', nextNul_, scan_) > cr) {
         previous_ = current_;
@@ -90,8 +92,21 @@ class LineReader {
   std::string_view view(Span span) const { return {buffer_.get() + span.start, span.size}; }
   void AppendToLine(std::size_t from, std::size_t to);
   void EndLine(std::size_t lineEndSize);
-  std::size_t Keep(Span& span, std::size_t to);
+  std::size_t Keep(Span& span, std::size_t to, std::size_t& firstMoved);
   bool CollectLine();
+  // The first CR at or after `at`, or end_, from the marks of the buffer's
+  // CRs; most lines end within the two words of marks looked at first.
+  std::size_t NextMarkedCr(std::size_t at) const {
+    const std::size_t word = at / 64;
+    const std::uint64_t first = crMarks_[word] & (~std::uint64_t{0} << (at % 64));
+    const std::uint64_t second = crMarks_[word + 1];
+    if ((first | second) == 0) return FarCr(word + 2);
+    const int bit = std::countr_zero(first);
+    return word * 64 + static_cast<std::size_t>(bit + (bit == 64 ? std::countr_zero(second) : 0));
+  }
+  std::size_t FarCr(std::size_t word) const;
+  void MarkCrs(std::size_t from);
+
   // The first `wanted` byte at or after `at`, or end_; `found` remembers it,
   // so that each stretch of the buffer is searched once.
   std::size_t Next(char wanted, std::size_t& found, std::size_t at) {
@@ -104,6 +119,8 @@ class LineReader {
 
   files::InputSource& input_;
   std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<std::uint64_t[]> crMarks_;  // bit i % 64 of word i / 64: byte i is a CR
+  std::size_t marked_ = 0;    // the bytes whose marks are up to date
   std::size_t end_ = 0;       // bytes held
   std::size_t scan_ = 0;      // the next byte not yet looked at
   bool ended_ = false;        // the input has no more bytes
