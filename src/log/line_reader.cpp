@@ -100,9 +100,12 @@ std::size_t LineReader::Keep(Span& span, std::size_t to, std::size_t& firstMoved
 // Marks the CRs from the word that holds byte `from` up to end_.
 void LineReader::MarkCrs(std::size_t from) {
   const std::size_t start = from / 64 * 64;
-  platform::MarkBytes(buffer_.get() + start, end_ - start, '\r', crMarks_.get() + start / 64);
+  const std::size_t nul =
+      platform::MarkBytes(buffer_.get() + start, end_ - start, '\r', '\0', crMarks_.get() + start / 64);
   crMarks_[(end_ + 63) / 64] = 0;
   marked_ = end_;
+  // A NUL in front of scan_ was squeezed out already; Next looks again then.
+  nextNul_ = start + nul;
 }
 
 std::size_t LineReader::FarCr(std::size_t word) const {
@@ -123,7 +126,7 @@ bool LineReader::FillBuffer() {
     Span rest{scan_, end_ - scan_};  // at most a CR whose follower is not read yet
     end_ = Keep(rest, to, firstMoved);
     scan_ = rest.start;
-    nextNul_ = nextCr_ = kUnknown;
+    nextCr_ = kUnknown;
     const std::size_t got = input_.Take(buffer_.get() + end_, kBufferSize - end_);
     if (got == 0) ended_ = true;
     if (firstMoved < marked_) marked_ = firstMoved;
