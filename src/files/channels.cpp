@@ -26,7 +26,8 @@ struct Channel final : InputSource {
   platform::FileStatus identity;
   int handle = -1;
   std::unique_ptr<char[]> buffer;
-  std::size_t fill = 0;      // input: bytes up to the first mark; output: bytes held
+  std::size_t fill = 0;      // input: bytes up to the first mark
+  OutputBuffer out;          // output: the bytes held
   std::size_t position = 0;  // input: next byte to deliver
   bool sawEnd = false;       // input: the file's end or its mark has been read
   bool cutPending = false;   // output: the first write-out cuts the file
@@ -122,9 +123,9 @@ void WriteOutBytes(int channel, const char* bytes, std::size_t count) {
 // Writes out what the buffer holds.
 void WriteOut(int channel) {
   Channel& ch = *table[channel];
-  const std::size_t count = ch.fill;
-  ch.fill = 0;
-  WriteOutBytes(channel, ch.buffer.get(), count);
+  const std::size_t count = ch.out.fill;
+  ch.out.fill = 0;
+  WriteOutBytes(channel, ch.out.bytes, count);
 }
 
 // Puts the write position of an append channel on the first end-of-file mark
@@ -207,6 +208,7 @@ void OpenFile(std::string_view name, int channel, OpenMode mode) {
     RaiseError(error::kOutOfMemory);
   }
   table[channel] = std::move(ch);
+  if (mode != OpenMode::input) table[channel]->out = {table[channel]->buffer.get(), 0, kChannelBufferSize};
   if (mode == OpenMode::append) {
     try {
       FindAppendStart(*table[channel]);
@@ -234,37 +236,28 @@ void UnreadByte(int channel) {
 InputSource& InputOf(int channel) { return InputChannel(channel); }
 
 void WriteText(int channel, std::string_view text) {
-  Channel& ch = OutputChannel(channel);
-  if (text.size() >= kChannelBufferSize) {
+  OutputBuffer& out = OutputChannel(channel).out;
+  if (text.size() >= out.capacity) {
     // A text that would fill the buffer goes to the file as it stands, after
     // what the buffer holds.
-    if (ch.fill > 0) WriteOut(channel);
+    if (out.fill > 0) WriteOut(channel);
     WriteOutBytes(channel, text.data(), text.size());
     return;
   }
   while (!text.empty()) {
-    if (ch.fill == kChannelBufferSize) WriteOut(channel);
-    const std::size_t room = kChannelBufferSize - ch.fill;
+    if (out.fill == out.capacity) WriteOut(channel);
+    const std::size_t room = out.capacity - out.fill;
     const std::size_t count = text.size() < room ? text.size() : room;
-    std::memcpy(ch.buffer.get() + ch.fill, text.data(), count);
-    ch.fill += count;
+    std::memcpy(out.bytes + out.fill, text.data(), count);
+    out.fill += count;
     text.remove_prefix(count);
   }
 }
 
-bool BufferLine(int channel, std::string_view text) {
-  Channel& ch = OutputChannel(channel);
-  if (text.size() + 2 > kChannelBufferSize - ch.fill) return false;
-  char* at = ch.buffer.get() + ch.fill;
-  std::memcpy(at, text.data(), text.size());
-  at[text.size()] = '\r';
-  at[text.size() + 1] = '\n';
-  ch.fill += text.size() + 2;
-  return true;
-}
+OutputBuffer& BufferOf(int channel) { return OutputChannel(channel).out; }
 
 void WriteLine(int channel, std::string_view text) {
-  if (BufferLine(channel, text)) return;
+  if (BufferOf(channel).PutLine(text)) return;
   WriteText(channel, text);
   WriteText(channel, "\r\n");
 }

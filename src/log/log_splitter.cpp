@@ -1,5 +1,6 @@
 #include "log/log_splitter.h"
 
+#include <optional>
 #include <string>
 
 #include "files/channels.h"
@@ -14,14 +15,26 @@ using run::kYes;
 
 char FirstOf(std::string_view line) { return line.empty() ? '\0' : line.front(); }
 
-// Writes a line on a collecting file. When this must first write out the
-// file's buffer, which can fail, the day copy gets the earlier lines before,
-// so that after a failure it holds every line read before the failing one.
-void Collect(int channel, std::string_view line, DayCopy& dayCopy) {
-  if (files::BufferLine(channel, line)) return;
-  dayCopy.WriteOut();
-  files::WriteLine(channel, line);
-}
+// A file that collects lines: FDFATAL.ERR or FDTRANS.<day number>. Short
+// lines go straight into its buffer. When a line must first write the buffer
+// out, which can fail, the day copy gets the earlier lines before, so that
+// after a failure it holds every line read before the failing one.
+class Collector {
+ public:
+  Collector(int channel, DayCopy& dayCopy)
+      : channel_(channel), buffer_(files::BufferOf(channel)), dayCopy_(dayCopy) {}
+
+  void Write(std::string_view line) {
+    if (buffer_.PutLine(line)) return;
+    dayCopy_.WriteOut();
+    files::WriteLine(channel_, line);
+  }
+
+ private:
+  int channel_;
+  files::OutputBuffer& buffer_;
+  DayCopy& dayCopy_;
+};
 
 }  // namespace
 
@@ -52,6 +65,10 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
 
   LineReader reader(files::InputOf(channel::kMailerLog));
   DayCopy dayCopy(channel::kDayCopy);
+  std::optional<Collector> fatalErrors;
+  std::optional<Collector> transmissionHistory;
+  if (fatal) fatalErrors.emplace(channel::kFatalErrors, dayCopy);
+  if (history) transmissionHistory.emplace(channel::kTransmissionHistory, dayCopy);
   // The reader gives out the lines its buffer holds whole; the day copy is
   // written from that buffer, so it is written out before the reader reads on.
   while (reader.FillBuffer()) {
@@ -60,23 +77,23 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
       const std::string_view previous = reader.previous();
       switch (FirstOf(current)) {
         case '!':
-          if (fatal) Collect(channel::kFatalErrors, current, dayCopy);
+          if (fatalErrors) fatalErrors->Write(current);
           break;
         case '*':
         case '%':
-          if (history) Collect(channel::kTransmissionHistory, current, dayCopy);
+          if (transmissionHistory) transmissionHistory->Write(current);
           break;
         case '~':
           // A "+" line reaches the history only when a "~" line follows it directly.
-          if (history && FirstOf(previous) == '+') {
-            Collect(channel::kTransmissionHistory, " ", dayCopy);
-            Collect(channel::kTransmissionHistory, previous, dayCopy);
+          if (transmissionHistory && FirstOf(previous) == '+') {
+            transmissionHistory->Write(" ");
+            transmissionHistory->Write(previous);
           }
           break;
         case '$':
-          if (history) {
-            Collect(channel::kTransmissionHistory, current, dayCopy);
-            Collect(channel::kTransmissionHistory, " ", dayCopy);
+          if (transmissionHistory) {
+            transmissionHistory->Write(current);
+            transmissionHistory->Write(" ");
           }
           break;
         default:
