@@ -108,13 +108,6 @@ void LineReader::MarkCrs(std::size_t from) {
   nextNul_ = start + nul;
 }
 
-std::size_t LineReader::FarCr(std::size_t word) const {
-  for (; word * 64 < end_; ++word) {
-    if (crMarks_[word] != 0) return word * 64 + static_cast<std::size_t>(std::countr_zero(crMarks_[word]));
-  }
-  return end_;
-}
-
 bool LineReader::FillBuffer() {
   if (tooLong_) run::RaiseError(run::error::kIllegalFunctionCall);
   if (!ended_) {

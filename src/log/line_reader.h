@@ -44,25 +44,16 @@ class LineReader {
 
   /// Takes the next line that the buffer holds whole; false when the buffer
   /// must be filled first (or no input remains).
-  bool NextLine() {
-    if (!inLine_ && !tooLong_ && scan_ < end_) {
-      // Most lines hold no NUL and no LF in front of their CR, end in CR LF
-      // and lie whole in the buffer: they are taken as they stand.
-      const std::size_t cr = NextMarkedCr(scan_);
-      if (cr + 1 < end_ && buffer_[cr + 1] == '\n' && cr - scan_ <= kMaxLineLength &&
-          (cr == scan_ || buffer_[cr - 1] != '\n') && Next('\0', nextNul_, scan_) > cr) {
-        previous_ = current_;
-        current_ = {scan_, cr - scan_};
-        verbatim_ = std::string_view(buffer_.get() + scan_, cr - scan_ + 2);
-        scan_ = cr + 2;
-        return true;
-      }
-    }
-    return CollectLine();
-  }
+  bool NextLine() { return CollectLine(); }
+
+  /// Takes, as NextLine would, every line that the buffer holds whole, and
+  /// hands each to visit(current, previous, verbatim) (the values of the
+  /// accessors below); returns when the buffer must be filled again.
+  template <typename Visit>
+  void ForEachLine(Visit&& visit);
 
   /// The line NextLine took last, and the line before it. Both stay valid
-  /// until the next call of NextLine or FillBuffer.
+  /// until the next call of NextLine, ForEachLine or FillBuffer.
   std::string_view current() const { return view(current_); }
   std::string_view previous() const { return view(previous_); }
 
@@ -94,17 +85,6 @@ class LineReader {
   void EndLine(std::size_t lineEndSize);
   std::size_t Keep(Span& span, std::size_t to, std::size_t& firstMoved);
   bool CollectLine();
-  // The first CR at or after `at`, or end_, from the marks of the buffer's
-  // CRs; most lines end within the two words of marks looked at first.
-  std::size_t NextMarkedCr(std::size_t at) const {
-    const std::size_t word = at / 64;
-    const std::uint64_t first = crMarks_[word] & (~std::uint64_t{0} << (at % 64));
-    const std::uint64_t second = crMarks_[word + 1];
-    if ((first | second) == 0) return FarCr(word + 2);
-    const int bit = std::countr_zero(first);
-    return word * 64 + static_cast<std::size_t>(bit + (bit == 64 ? std::countr_zero(second) : 0));
-  }
-  std::size_t FarCr(std::size_t word) const;
   void MarkCrs(std::size_t from);
 
   // The first `wanted` byte at or after `at`, or end_; `found` remembers it,
@@ -136,5 +116,46 @@ class LineReader {
   Span previous_;
   std::string_view verbatim_;
 };
+
+template <typename Visit>
+void LineReader::ForEachLine(Visit&& visit) {
+  const char* const bytes = buffer_.get();
+  for (;;) {
+    if (!inLine_ && !tooLong_ && scan_ < end_) {
+      // Most lines hold no NUL and no LF in front of their CR, end in CR LF
+      // and lie whole in the buffer: they are taken as they stand, going from
+      // CR to CR over the marks. The state of this run is kept in locals, so
+      // that it stays in registers whatever `visit` does.
+      const std::size_t end = end_;
+      const std::size_t nul = Next('\0', nextNul_, scan_);
+      std::size_t scan = scan_;
+      Span current = current_;
+      std::size_t base = scan / 64 * 64;
+      std::uint64_t crs = crMarks_[scan / 64] & (~std::uint64_t{0} << (scan % 64));
+      for (;;) {
+        while (crs == 0 && base + 64 < end) {
+          base += 64;
+          crs = crMarks_[base / 64];
+        }
+        if (crs == 0) break;
+        const std::size_t cr = base + static_cast<std::size_t>(std::countr_zero(crs));
+        if (cr + 1 >= end || bytes[cr + 1] != '\n' || cr - scan > kMaxLineLength ||
+            (cr != scan && bytes[cr - 1] == '\n') || cr > nul) {
+          break;
+        }
+        crs &= crs - 1;
+        const Span previous = current;
+        current = {scan, cr - scan};
+        scan = cr + 2;
+        visit(view(current), view(previous), std::string_view(bytes + current.start, current.size + 2));
+      }
+      scan_ = scan;
+      current_ = current;
+    }
+    // Any other line, byte rule by byte rule.
+    if (!CollectLine()) return;
+    visit(current(), previous(), verbatim());
+  }
+}
 
 }  // namespace kormel::log

@@ -21,7 +21,7 @@ struct Reading {
   std::string dayCopy;  // as the splitter writes it from the reader's buffer
 };
 
-// Reads as the splitter does. Each line's previous() must be the line before,
+// Reads as the splitter does. Each line's previous line must be the one before,
 // and the verbatim bytes gathered over one batch must still be intact when
 // the batch ends, since the day copy is written from them only then.
 Reading ReadAll(std::string_view text, std::size_t blockSize) {
@@ -31,18 +31,17 @@ Reading ReadAll(std::string_view text, std::size_t blockSize) {
   while (reader.FillBuffer()) {
     std::vector<std::string_view> pieces;
     std::string expected;
-    while (reader.NextLine()) {
-      const std::string line(reader.current());
-      EXPECT_EQ(reader.previous(), out.lines.empty() ? "" : out.lines.back());
-      if (!reader.verbatim().empty()) {
-        EXPECT_EQ(reader.verbatim(), line + "\r\n");
-        pieces.push_back(reader.verbatim());
-      } else {
-        pieces.push_back({});
+    reader.ForEachLine([&](std::string_view current, std::string_view previous,
+                           std::string_view verbatim) {
+      const std::string line(current);
+      EXPECT_EQ(previous, out.lines.empty() ? "" : out.lines.back());
+      if (!verbatim.empty()) {
+        EXPECT_EQ(verbatim, line + "\r\n");
       }
+      pieces.push_back(verbatim);
       out.lines.push_back(line);
       expected += line + "\r\n";
-    }
+    });
     std::string batch;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       batch += pieces[i].empty() ? out.lines[out.lines.size() - pieces.size() + i] + "\r\n"
@@ -95,6 +94,7 @@ const Case kCases[] = {
     {"a NUL after the last line end is one more line",
      Bytes({'A', '\r', '\n', '\0'}), {"A", ""}},
     {"NULs in front of CR LF", Bytes({'A', '\0', '\0', '\r', '\n', 'B', '\r', '\n'}), {"A", "B"}},
+    {"one NUL right in front of CR LF", Bytes({'A', '\r', '\n', 'B', '\0', '\r', '\n'}), {"A", "B"}},
     {"end-of-file mark in the middle", "A\r\nB\x1a" "C\r\n", {"A", "B"}},
     {"lone CR as the last byte", "A\r", {"A"}},
     {"lone LF", "\n", {"\n"}},
@@ -131,7 +131,9 @@ TEST(LineReader, ALineOf32767BytesRaises5) {
       LineReader reader(input);
       try {
         while (reader.FillBuffer()) {
-          while (reader.NextLine()) EXPECT_NE(reader.current().size(), kMaxLineLength + 1);
+          reader.ForEachLine([](std::string_view current, std::string_view, std::string_view) {
+            EXPECT_LE(current.size(), kMaxLineLength);
+          });
         }
         ADD_FAILURE() << "no failure raised";
       } catch (const run::Failure& failure) {

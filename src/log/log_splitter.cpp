@@ -72,9 +72,8 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
   // The reader gives out the lines its buffer holds whole; the day copy is
   // written from that buffer, so it is written out before the reader reads on.
   while (reader.FillBuffer()) {
-    while (reader.NextLine()) {
-      const std::string_view current = reader.current();
-      const std::string_view previous = reader.previous();
+    reader.ForEachLine([&](std::string_view current, std::string_view previous,
+                           std::string_view verbatim) {
       switch (FirstOf(current)) {
         case '!':
           if (fatalErrors) fatalErrors->Write(current);
@@ -99,8 +98,8 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
         default:
           break;
       }
-      dayCopy.Add(current, reader.verbatim());
-    }
+      dayCopy.Add(current, verbatim);
+    });
     dayCopy.WriteOut();
   }
 
