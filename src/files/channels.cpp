@@ -256,6 +256,11 @@ void WriteText(int channel, std::string_view text) {
 
 OutputBuffer& BufferOf(int channel) { return OutputChannel(channel).out; }
 
+void WriteOutBuffer(int channel) {
+  OutputChannel(channel);
+  WriteOut(channel);
+}
+
 void WriteLine(int channel, std::string_view text) {
   if (BufferOf(channel).PutLine(text)) return;
   WriteText(channel, text);

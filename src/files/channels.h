@@ -60,6 +60,9 @@ struct OutputBuffer {
 
 /// The buffer of an output channel; valid while the channel stays open.
 OutputBuffer& BufferOf(int channel);
+
+/// Writes out what an output channel's buffer holds now, before it is full.
+void WriteOutBuffer(int channel);
 /// Closes the named channels, the last named first; channels not open are passed over.
 void CloseChannels(std::initializer_list<int> channels);
 /// Closes every open channel, each even when closing another one fails.

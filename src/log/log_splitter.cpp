@@ -30,6 +30,13 @@ class Collector {
     files::WriteLine(channel_, line);
   }
 
+  // Called when the day copy has just been written out: a buffer that may
+  // not take the lines of the next fill of the reader is written out now,
+  // so that the day copy is seldom written out in smaller pieces.
+  void MakeRoom() {
+    if (buffer_.fill > buffer_.capacity / 2) files::WriteOutBuffer(channel_);
+  }
+
  private:
   int channel_;
   files::OutputBuffer& buffer_;
@@ -101,6 +108,8 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
       dayCopy.Add(current, verbatim);
     });
     dayCopy.WriteOut();
+    if (fatalErrors) fatalErrors->MakeRoom();
+    if (transmissionHistory) transmissionHistory->MakeRoom();
   }
 
   SplitOutcome outcome;
