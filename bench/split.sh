@@ -9,8 +9,8 @@
 # line ends), then the three commands run in turns, one after the other in
 # every round, so that a slow moment of the machine hits all three alike.
 # Every command reads the same log from the page cache and writes fresh files
-# (the outputs are removed, untimed, before each run). kormel runs with no
-# archiving and no deletion of the log.
+# (the outputs are removed, and the file system synced, untimed, before each
+# run). kormel runs with no archiving and no deletion of the log.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -113,8 +113,11 @@ run_awk() {
 }
 
 # time_one NAME: runs one command on fresh outputs and appends its seconds.
+# The file system is synced first, so that no command pays for writing back
+# what an earlier one left in the page cache.
 time_one() {
   rm -f out/*
+  sync -f out
   local start end
   start=$EPOCHREALTIME
   "run_$1"
