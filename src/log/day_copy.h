@@ -10,6 +10,7 @@
 
 namespace kormel::log {
 
+/// The day copy FDLOG.<day number>, written on its channel.
 class DayCopy {
  public:
   /// Writes on `channel`, which must be open for output.

@@ -23,7 +23,6 @@ LineReader::LineReader(files::InputSource& input)
   buffer_.reset(new (std::nothrow) char[kBufferSize]);
   crMarks_.reset(new (std::nothrow) std::uint64_t[kMarkWords]);
   if (!buffer_ || !crMarks_) run::RaiseError(run::error::kOutOfStringSpace);
-  crMarks_[0] = crMarks_[1] = 0;
 }
 
 // Takes the bytes from `from` to `to` into the line being collected, moving

@@ -6,11 +6,13 @@
 // an end-of-file mark, ends the last line.
 //
 // A busy hub's log runs to hundreds of megabytes, so the reader keeps the
-// input in one large buffer of its own and hands lines out as views into it,
-// finding CR and NUL with memchr rather than byte by byte. NUL bytes are
-// squeezed out in place. The buffer holds the current line and the previous
-// one whole: before it reads on, it moves them to its front, so its size
-// never grows with the log.
+// input in one large buffer of its own and hands lines out as views into it.
+// It marks the CRs of each read in one pass with vector instructions (and
+// learns in the same pass whether a NUL is there at all), then goes from CR
+// to CR; only a line with a NUL, a lone CR or a bare LF in it is collected
+// byte rule by byte rule, its NUL bytes squeezed out in place. The buffer
+// holds the current line and the previous one whole: before it reads on, it
+// moves them to its front, so its size never grows with the log.
 #pragma once
 
 #include <bit>
@@ -36,9 +38,9 @@ class LineReader {
   /// Raises 14 when there is no memory for the buffer.
   explicit LineReader(files::InputSource& input);
 
-  /// Makes room and reads on, after the lines that NextLine gave out have
-  /// been dealt with: views of them are no longer valid, except that of the
-  /// current line, which stays the previous line for the next NextLine.
+  /// Makes room and reads on, after the lines given out so far have been
+  /// dealt with: views of them are no longer valid, except that of the
+  /// current line, which stays the previous line of the next one.
   /// Raises 5 when a line reaches 32,767 bytes. False when no input remains.
   bool FillBuffer();
 
@@ -52,8 +54,8 @@ class LineReader {
   template <typename Visit>
   void ForEachLine(Visit&& visit);
 
-  /// The line NextLine took last, and the line before it. Both stay valid
-  /// until the next call of NextLine, ForEachLine or FillBuffer.
+  /// The line taken last, and the line before it. Both stay valid until the
+  /// next call of NextLine, ForEachLine or FillBuffer.
   std::string_view current() const { return view(current_); }
   std::string_view previous() const { return view(previous_); }
 
@@ -130,6 +132,7 @@ void LineReader::ForEachLine(Visit&& visit) {
       const std::size_t nul = Next('\0', nextNul_, scan_);
       std::size_t scan = scan_;
       Span current = current_;
+      Span previous = previous_;
       std::size_t base = scan / 64 * 64;
       std::uint64_t crs = crMarks_[scan / 64] & (~std::uint64_t{0} << (scan % 64));
       for (;;) {
@@ -144,13 +147,17 @@ void LineReader::ForEachLine(Visit&& visit) {
           break;
         }
         crs &= crs - 1;
-        const Span previous = current;
+        previous = current;
         current = {scan, cr - scan};
         scan = cr + 2;
         visit(view(current), view(previous), std::string_view(bytes + current.start, current.size + 2));
       }
-      scan_ = scan;
-      current_ = current;
+      if (scan != scan_) {
+        verbatim_ = std::string_view(bytes + current.start, current.size + 2);
+        scan_ = scan;
+        current_ = current;
+        previous_ = previous;
+      }
     }
     // Any other line, byte rule by byte rule.
     if (!CollectLine()) return;
