@@ -33,7 +33,7 @@ inline constexpr std::size_t kMaxLineLength = 32766;
 class LineReader {
  public:
   /// How much the reader asks of its input at a time.
-  static constexpr std::size_t kReadSize = 256 * 1024;
+  static constexpr std::size_t kReadSize = 1024 * 1024;
 
   /// Raises 14 when there is no memory for the buffer.
   explicit LineReader(files::InputSource& input);
