@@ -30,17 +30,21 @@ class Collector {
     files::WriteLine(channel_, line);
   }
 
-  // Called when the day copy has just been written out: a buffer that may
-  // not take the lines of the next fill of the reader is written out now,
-  // so that the day copy is seldom written out in smaller pieces.
+  // Called when the day copy has just been written out, at the end of a fill
+  // of the reader. A buffer that may not take as much again as this fill
+  // brought it is written out now, so that the next fill does not have to
+  // write the day copy out in a smaller piece first.
   void MakeRoom() {
-    if (buffer_.fill > buffer_.capacity / 2) files::WriteOutBuffer(channel_);
+    const std::size_t brought = buffer_.fill > fillBefore_ ? buffer_.fill - fillBefore_ : 0;
+    if (buffer_.fill + brought > buffer_.capacity) files::WriteOutBuffer(channel_);
+    fillBefore_ = buffer_.fill;
   }
 
  private:
   int channel_;
   files::OutputBuffer& buffer_;
   DayCopy& dayCopy_;
+  std::size_t fillBefore_ = 0;  // what the buffer held after the last fill
 };
 
 }  // namespace
