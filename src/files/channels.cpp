@@ -31,6 +31,8 @@ struct Channel final : InputSource {
   std::size_t position = 0;  // input: next byte to deliver
   bool sawEnd = false;       // input: the file's end or its mark has been read
   bool cutPending = false;   // output: the first write-out cuts the file
+  std::uint64_t toReserve = 0;  // output: space to set aside once the file is cut
+  bool reserved = false;     // output: space was set aside beyond the end
 
   std::string_view Available() override {
     while (position == fill) {
@@ -94,8 +96,16 @@ Channel& OutputChannel(int channel) {
   return ch;
 }
 
+// A refusal (no room, a file system that cannot) changes nothing: the writes
+// that follow find out what there is room for.
+void Reserve(Channel& ch, std::uint64_t bytes) {
+  ch.reserved = platform::ReserveSpace(ch.handle, bytes) == HostFault::none;
+}
+
 // Gives up a channel's handle and frees it, whatever the host says.
 HostFault Release(int channel) {
+  // What was set aside and not written is given back; it was only a hint.
+  if (table[channel]->reserved) platform::GiveBackReserve(table[channel]->handle);
   HostFault fault = platform::CloseHandle(table[channel]->handle);
   table[channel].reset();
   return fault;
@@ -110,6 +120,7 @@ void WriteOutBytes(int channel, const char* bytes, std::size_t count) {
   if (ch.cutPending) {
     fault = platform::CutToStart(ch.handle);
     ch.cutPending = false;
+    if (fault == HostFault::none && ch.toReserve > 0) Reserve(ch, ch.toReserve);
   }
   if (fault == HostFault::none && count > 0) {
     std::size_t stored = 0;
@@ -255,6 +266,18 @@ void WriteText(int channel, std::string_view text) {
 }
 
 OutputBuffer& BufferOf(int channel) { return OutputChannel(channel).out; }
+
+void ReserveSpace(int channel, std::uint64_t bytes) {
+  Channel& ch = OutputChannel(channel);
+  if (bytes == 0) return;
+  // An existing file keeps its bytes until it is cut, and the cut would give
+  // the space back: it is set aside after the cut then.
+  if (ch.cutPending) {
+    ch.toReserve = bytes;
+  } else {
+    Reserve(ch, bytes);
+  }
+}
 
 void WriteOutBuffer(int channel) {
   OutputChannel(channel);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -60,6 +61,11 @@ struct OutputBuffer {
 
 /// The buffer of an output channel; valid while the channel stays open.
 OutputBuffer& BufferOf(int channel);
+
+/// Tells the file system how much an output channel's file is about to
+/// receive, so that it can lay the file out at once; a refusal is no failure.
+/// The space not used is given back at the close.
+void ReserveSpace(int channel, std::uint64_t bytes);
 
 /// Writes out what an output channel's buffer holds now, before it is full.
 void WriteOutBuffer(int channel);

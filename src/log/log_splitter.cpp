@@ -72,6 +72,8 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
                     OpenMode::output);
   }
   files::OpenFile(DayCopyName(settings, date), channel::kDayCopy, OpenMode::output);
+  // The day copy will be about as large as the mailer log.
+  files::ReserveSpace(channel::kDayCopy, files::StatusOf(channel::kMailerLog).size);
   if (fatal) files::WriteLine(channel::kFatalErrors, "-- " + run::CurrentDateText());
 
   LineReader reader(files::InputOf(channel::kMailerLog));

@@ -18,6 +18,15 @@ expect_error() {
     fail "error log ends with '$(tail -n 1 kormel.err | od -c | head -2)', not number $1"
 }
 
+# expect_no_spare_room FILE: FILE takes no more disk space than its bytes
+# need (kormel sets room aside for the day copy and gives back what it did
+# not use).
+expect_no_spare_room() {
+  local used; used=$(($(stat -c '%b * %B' "$1")))
+  [ "$used" -le $(( ($(stat -c %s "$1") / 4096 + 4) * 4096 )) ] ||
+    fail "$1 takes $used bytes on disk for $(stat -c %s "$1") bytes"
+}
+
 # expect_unchanged FILE: FILE holds what was saved in FILE.before.
 expect_unchanged() { cmp -s "$1.before" "$1" || fail "$1 changed"; }
 
@@ -128,6 +137,14 @@ expect_missing kormel.err
 expect_content LOGS/FDLOG.076 <ACTIVITY.LOG
 expect_content LOGS/FDTRANS.076 <want.history
 { crlf "$HEADER"; cat want.fatal; } | expect_content LOGS/FDFATAL.ERR
+
+TEST "room set aside for the day copy is given back when the log ends early"
+mkdir LOGS
+config Y Y
+{ crlf A; printf '\032'; head -c 1048576 /dev/zero | tr '\0' x; } >ACTIVITY.LOG
+run_kormel $DAY
+crlf A | expect_content LOGS/FDLOG.076
+expect_no_spare_room LOGS/FDLOG.076
 
 TEST "switches off: FDFATAL.ERR and FDTRANS.076 are left alone"
 mkdir LOGS
@@ -277,6 +294,7 @@ run_kormel $DAY
 expect_error 5
 expect_unchanged ACTIVITY.LOG
 crlf '!one' '*two' +three ~four | expect_content LOGS/FDLOG.076
+expect_no_spare_room LOGS/FDLOG.076
 crlf '*two' ' ' +three | expect_content LOGS/FDTRANS.076
 crlf "$HEADER" '!one' | expect_content LOGS/FDFATAL.ERR
 
