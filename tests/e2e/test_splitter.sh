@@ -145,6 +145,9 @@ config Y Y
 run_kormel $DAY
 crlf A | expect_content LOGS/FDLOG.076
 expect_no_spare_room LOGS/FDLOG.076
+run_kormel $DAY  # now the day copy exists and is replaced
+crlf A | expect_content LOGS/FDLOG.076
+expect_no_spare_room LOGS/FDLOG.076
 
 TEST "switches off: FDFATAL.ERR and FDTRANS.076 are left alone"
 mkdir LOGS
