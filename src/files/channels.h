@@ -19,7 +19,7 @@
 
 namespace kormel::files {
 
-/// The size of a channel's buffer. Larger than the design's 512 bytes so that
+/// The size of a channel's buffer. Far larger than 512 bytes, so that
 /// a large log moves in few system calls; no rule of the layer depends on it.
 inline constexpr std::size_t kChannelBufferSize = 512 * 1024;
 
