@@ -26,13 +26,16 @@ struct Channel final : InputSource {
   platform::FileStatus identity;
   int handle = -1;
   std::unique_ptr<char[]> buffer;
-  std::size_t fill = 0;      // input: bytes up to the first mark; output: bytes held
+  std::size_t fill = 0;      // input: bytes up to the first mark
+  OutputBuffer out;          // output: the bytes held
   std::size_t position = 0;  // input: next byte to deliver
   bool sawEnd = false;       // input: the file's end or its mark has been read
   bool sawFileEnd = false;   // input: a read found nothing more in the file
   std::uint64_t taken = 0;   // input: bytes read from the file so far
   std::uint64_t markAt = 0;  // input: where in the file the end-of-file mark met stands
   bool cutPending = false;   // output: the first write-out cuts the file
+  std::uint64_t toReserve = 0;  // output: space to set aside once the file is cut
+  bool reserved = false;     // output: space was set aside beyond the end
 
   std::string_view Available() override {
     while (position == fill) {
@@ -43,21 +46,37 @@ struct Channel final : InputSource {
   }
   void Consume(std::size_t count) override { position += count; }
 
+  // Reads straight into the caller's buffer once this one is used up, so that
+  // a large file is not copied twice.
+  std::size_t Take(char* destination, std::size_t capacity) override {
+    if (position < fill || sawEnd || capacity == 0) return InputSource::Take(destination, capacity);
+    const std::size_t got = ReadUpToMark(destination, capacity);
+    if (got == 0) sawEnd = true;
+    return got;
+  }
+
   void Refill() {
-    std::size_t got = 0;
-    HostFault fault = platform::ReadBlock(handle, buffer.get(), kChannelBufferSize, got);
-    if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
     position = 0;
-    fill = got;
+    fill = ReadUpToMark(buffer.get(), kChannelBufferSize);
+    if (fill == 0) sawEnd = true;
+  }
+
+  // Reads one block; the bytes in front of an end-of-file mark count, and the
+  // mark ends the input.
+  std::size_t ReadUpToMark(char* destination, std::size_t capacity) {
+    std::size_t got = 0;
+    HostFault fault = platform::ReadBlock(handle, destination, capacity, got);
+    if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
     taken += got;
     if (got == 0) {
-      sawEnd = true;
       sawFileEnd = true;
-    } else if (const void* mark = std::memchr(buffer.get(), kEndOfFileMark, got)) {
-      fill = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer.get());
-      markAt = taken - got + fill;
+    } else if (const void* mark = std::memchr(destination, kEndOfFileMark, got)) {
+      const std::size_t before = static_cast<std::size_t>(static_cast<const char*>(mark) - destination);
+      markAt = taken - got + before;
+      got = before;
       sawEnd = true;
     }
+    return got;
   }
 };
 
@@ -85,30 +104,47 @@ Channel& OutputChannel(int channel) {
   return ch;
 }
 
+// A refusal (no room, a file system that cannot) changes nothing: the writes
+// that follow find out what there is room for.
+void Reserve(Channel& ch, std::uint64_t bytes) {
+  ch.reserved = platform::ReserveSpace(ch.handle, bytes) == HostFault::none;
+}
+
 // Gives up a channel's handle and frees it, whatever the host says.
 HostFault Release(int channel) {
+  // What was set aside and not written is given back; it was only a hint.
+  if (table[channel]->reserved) platform::GiveBackReserve(table[channel]->handle);
   HostFault fault = platform::CloseHandle(table[channel]->handle);
   table[channel].reset();
   return fault;
 }
 
-// Writes out what the buffer holds. A write-out that cannot store everything
-// closes the file at once, keeping what was stored, and frees the channel.
-void WriteOut(int channel) {
+// Writes bytes to a channel's file, cutting it first when its cut is still
+// pending. A write-out that cannot store everything closes the file at once,
+// keeping what was stored, and frees the channel.
+void WriteOutBytes(int channel, const char* bytes, std::size_t count) {
   Channel& ch = *table[channel];
   HostFault fault = HostFault::none;
   if (ch.cutPending) {
     fault = platform::CutToStart(ch.handle);
     ch.cutPending = false;
+    if (fault == HostFault::none && ch.toReserve > 0) Reserve(ch, ch.toReserve);
   }
-  if (fault == HostFault::none && ch.fill > 0) {
+  if (fault == HostFault::none && count > 0) {
     std::size_t stored = 0;
-    fault = platform::WriteAll(ch.handle, ch.buffer.get(), ch.fill, stored);
+    fault = platform::WriteAll(ch.handle, bytes, count, stored);
   }
-  ch.fill = 0;
   if (fault == HostFault::none) return;
   Release(channel);
   RaiseError(fault == HostFault::noSpace ? error::kDiskFull : TransferRefusal(fault));
+}
+
+// Writes out what the buffer holds.
+void WriteOut(int channel) {
+  Channel& ch = *table[channel];
+  const std::size_t count = ch.out.fill;
+  ch.out.fill = 0;
+  WriteOutBytes(channel, ch.out.bytes, count);
 }
 
 // Puts the write position of an append channel on the first end-of-file mark
@@ -170,6 +206,10 @@ void OpenFile(std::string_view name, int channel, OpenMode mode) {
                                                                : platform::Access::readWrite;
     fault = platform::OpenExisting(path, access, ch->handle);
     if (fault != HostFault::none) RaiseError(OpenRefusal(fault, mode));
+    // An existing file keeps its bytes until the first write-out; a file
+    // just created has nothing to cut (and a needless cut makes some file
+    // systems write the whole file out at its close).
+    ch->cutPending = mode == OpenMode::output;
   } else if (fault == HostFault::noFile) {
     if (mode == OpenMode::input) RaiseError(error::kFileNotFound);
     fault = platform::CreateNew(path, mode == OpenMode::append ? platform::Access::readWrite
@@ -186,8 +226,8 @@ void OpenFile(std::string_view name, int channel, OpenMode mode) {
     platform::CloseHandle(ch->handle);
     RaiseError(error::kOutOfMemory);
   }
-  if (mode == OpenMode::output) ch->cutPending = true;
   table[channel] = std::move(ch);
+  if (mode != OpenMode::input) table[channel]->out = {table[channel]->buffer.get(), 0, kChannelBufferSize};
   if (mode == OpenMode::append) {
     try {
       FindAppendStart(*table[channel]);
@@ -215,18 +255,45 @@ void UnreadByte(int channel) {
 InputSource& InputOf(int channel) { return InputChannel(channel); }
 
 void WriteText(int channel, std::string_view text) {
-  Channel& ch = OutputChannel(channel);
+  OutputBuffer& out = OutputChannel(channel).out;
+  if (text.size() >= out.capacity) {
+    // A text that would fill the buffer goes to the file as it stands, after
+    // what the buffer holds.
+    if (out.fill > 0) WriteOut(channel);
+    WriteOutBytes(channel, text.data(), text.size());
+    return;
+  }
   while (!text.empty()) {
-    if (ch.fill == kChannelBufferSize) WriteOut(channel);
-    const std::size_t room = kChannelBufferSize - ch.fill;
+    if (out.fill == out.capacity) WriteOut(channel);
+    const std::size_t room = out.capacity - out.fill;
     const std::size_t count = text.size() < room ? text.size() : room;
-    std::memcpy(ch.buffer.get() + ch.fill, text.data(), count);
-    ch.fill += count;
+    std::memcpy(out.bytes + out.fill, text.data(), count);
+    out.fill += count;
     text.remove_prefix(count);
   }
 }
 
+OutputBuffer& BufferOf(int channel) { return OutputChannel(channel).out; }
+
+void ReserveSpace(int channel, std::uint64_t bytes) {
+  Channel& ch = OutputChannel(channel);
+  if (bytes == 0) return;
+  // An existing file keeps its bytes until it is cut, and the cut would give
+  // the space back: it is set aside after the cut then.
+  if (ch.cutPending) {
+    ch.toReserve = bytes;
+  } else {
+    Reserve(ch, bytes);
+  }
+}
+
+void WriteOutBuffer(int channel) {
+  OutputChannel(channel);
+  WriteOut(channel);
+}
+
 void WriteLine(int channel, std::string_view text) {
+  if (BufferOf(channel).PutLine(text)) return;
   WriteText(channel, text);
   WriteText(channel, "\r\n");
 }

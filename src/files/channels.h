@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -17,7 +19,7 @@
 
 namespace kormel::files {
 
-/// The size of a channel's buffer. Larger than the design's 512 bytes so that
+/// The size of a channel's buffer. Far larger than 512 bytes, so that
 /// a large log moves in few system calls; no rule of the layer depends on it.
 inline constexpr std::size_t kChannelBufferSize = 64 * 1024;
 
@@ -35,6 +37,38 @@ int ReadByte(int channel);
 void UnreadByte(int channel);
 void WriteText(int channel, std::string_view text);
 void WriteLine(int channel, std::string_view text);
+
+/// An output channel's buffer, for a writer that puts many short lines into
+/// it without a call for each.
+struct OutputBuffer {
+  char* bytes = nullptr;
+  std::size_t fill = 0;
+  std::size_t capacity = 0;
+
+  /// Puts the text and CR LF into the buffer when they fit there, so that no
+  /// write-out (and no failure) can come of it; false, with nothing written,
+  /// when they do not.
+  bool PutLine(std::string_view text) {
+    if (text.size() + 2 > capacity - fill) return false;
+    char* at = bytes + fill;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\r';
+    at[text.size() + 1] = '\n';
+    fill += text.size() + 2;
+    return true;
+  }
+};
+
+/// The buffer of an output channel; valid while the channel stays open.
+OutputBuffer& BufferOf(int channel);
+
+/// Tells the file system how much an output channel's file is about to
+/// receive, so that it can lay the file out at once; a refusal is no failure.
+/// The space not used is given back at the close.
+void ReserveSpace(int channel, std::uint64_t bytes);
+
+/// Writes out what an output channel's buffer holds now, before it is full.
+void WriteOutBuffer(int channel);
 /// Closes the named channels, the last named first; channels not open are passed over.
 void CloseChannels(std::initializer_list<int> channels);
 /// Closes every open channel, each even when closing another one fails.

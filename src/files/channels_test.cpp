@@ -168,7 +168,7 @@ TEST_F(ChannelTest, OutputIsCutOnlyAtItsFirstWriteOut) {
   WriteText(3, large);
   EXPECT_EQ(Get("untouched"), "old text");
   EXPECT_EQ(Get("small"), "old text");
-  EXPECT_EQ(Get("large"), large.substr(1)) << "the first full buffer went out after a cut";
+  EXPECT_EQ(Get("large"), large) << "a text of a full buffer goes out at once, after the cut";
   CloseChannels({1, 2, 3});
   EXPECT_EQ(Get("untouched"), "");
   EXPECT_EQ(Get("small"), "new\r\n");

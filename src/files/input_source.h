@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace kormel::files {
@@ -18,6 +19,17 @@ class InputSource {
   virtual std::string_view Available() = 0;
   /// Uses up the first `count` bytes of what Available gave.
   virtual void Consume(std::size_t count) = 0;
+
+  /// Moves up to `capacity` of the next bytes into `destination` and uses
+  /// them up; 0 only when no input remains. A reader that keeps its own
+  /// buffer takes its input this way, which a file can fill without a copy.
+  virtual std::size_t Take(char* destination, std::size_t capacity) {
+    const std::string_view bytes = Available();
+    const std::size_t count = bytes.size() < capacity ? bytes.size() : capacity;
+    if (count > 0) std::memcpy(destination, bytes.data(), count);
+    Consume(count);
+    return count;
+  }
 
   /// The next byte without using it up, or -1 at the end of input.
   int Peek() {

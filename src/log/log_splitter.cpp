@@ -1,8 +1,10 @@
 #include "log/log_splitter.h"
 
+#include <optional>
 #include <string>
 
 #include "files/channels.h"
+#include "log/day_copy.h"
 #include "log/line_reader.h"
 #include "log/line_sorting.h"
 
@@ -11,6 +13,38 @@ namespace {
 
 using files::OpenMode;
 using run::kYes;
+
+// A file that collects lines: FDFATAL.ERR or FDTRANS.<day number>. Short
+// lines go straight into its buffer. When a line must first write the buffer
+// out, which can fail, the day copy gets the earlier lines before, so that
+// after a failure it holds every line read before the failing one.
+class Collector {
+ public:
+  Collector(int channel, DayCopy& dayCopy)
+      : channel_(channel), buffer_(files::BufferOf(channel)), dayCopy_(dayCopy) {}
+
+  void Write(std::string_view line) {
+    if (buffer_.PutLine(line)) return;
+    dayCopy_.WriteOut();
+    files::WriteLine(channel_, line);
+  }
+
+  // Called when the day copy has just been written out, at the end of a fill
+  // of the reader. A buffer that may not take as much again as this fill
+  // brought it is written out now, so that the next fill does not have to
+  // write the day copy out in a smaller piece first.
+  void MakeRoom() {
+    const std::size_t brought = buffer_.fill > fillBefore_ ? buffer_.fill - fillBefore_ : 0;
+    if (buffer_.fill + brought > buffer_.capacity) files::WriteOutBuffer(channel_);
+    fillBefore_ = buffer_.fill;
+  }
+
+ private:
+  int channel_;
+  files::OutputBuffer& buffer_;
+  DayCopy& dayCopy_;
+  std::size_t fillBefore_ = 0;  // what the buffer held after the last fill
+};
 
 }  // namespace
 
@@ -37,26 +71,34 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
                     OpenMode::output);
   }
   files::OpenFile(DayCopyName(settings, date), channel::kDayCopy, OpenMode::output);
+  // The day copy will be about as large as the mailer log.
+  files::ReserveSpace(channel::kDayCopy, files::StatusOf(channel::kMailerLog).size);
   if (fatal) files::WriteLine(channel::kFatalErrors, "-- " + run::CurrentDateText());
 
   LineReader reader(files::InputOf(channel::kMailerLog));
-  std::string current;
-  std::string previous;
-  current.reserve(256);
-  previous.reserve(256);
-  while (reader.HasInput()) {
-    std::swap(previous, current);
-    reader.ReadLine(current);
-    const LineSorting sorting = SortLine(current, previous, fatal, history);
-    if (sorting.fatalError) files::WriteLine(channel::kFatalErrors, current);
-    for (HistoryText text : sorting.history) {
-      if (text == HistoryText::none) break;
-      files::WriteLine(channel::kTransmissionHistory,
-                       text == HistoryText::current    ? std::string_view(current)
-                       : text == HistoryText::previous ? std::string_view(previous)
-                                                       : kSeparatorLine);
-    }
-    files::WriteLine(channel::kDayCopy, current);
+  DayCopy dayCopy(channel::kDayCopy);
+  std::optional<Collector> fatalErrors;
+  std::optional<Collector> transmissionHistory;
+  if (fatal) fatalErrors.emplace(channel::kFatalErrors, dayCopy);
+  if (history) transmissionHistory.emplace(channel::kTransmissionHistory, dayCopy);
+  // The reader gives out the lines its buffer holds whole; the day copy is
+  // written from that buffer, so it is written out before the reader reads on.
+  while (reader.FillBuffer()) {
+    reader.ForEachLine([&](std::string_view current, std::string_view previous,
+                           std::string_view verbatim) {
+      const LineSorting sorting = SortLine(current, previous, fatal, history);
+      if (sorting.fatalError) fatalErrors->Write(current);
+      for (HistoryText text : sorting.history) {
+        if (text == HistoryText::none) break;
+        transmissionHistory->Write(text == HistoryText::current    ? current
+                                   : text == HistoryText::previous ? previous
+                                                                   : kSeparatorLine);
+      }
+      dayCopy.Add(current, verbatim);
+    });
+    dayCopy.WriteOut();
+    if (fatalErrors) fatalErrors->MakeRoom();
+    if (transmissionHistory) transmissionHistory->MakeRoom();
   }
 
   SplitOutcome outcome;

@@ -72,6 +72,11 @@ HostFault SeekTo(int handle, std::uint64_t offset);
 /// Cuts a regular file to nothing and puts the position at its start; other
 /// files (devices, pipes) are left as they are.
 HostFault CutToStart(int handle);
+/// Asks the file system to set `size` bytes aside for the file from its
+/// start, without changing its size; a hint that a host may refuse.
+HostFault ReserveSpace(int handle, std::uint64_t size);
+/// Gives back what ReserveSpace set aside beyond the file's end.
+HostFault GiveBackReserve(int handle);
 HostFault CloseHandle(int handle);
 /// Flushes a file, or a directory, to the disk.
 HostFault SyncPath(const std::string& path);

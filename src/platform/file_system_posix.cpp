@@ -175,6 +175,17 @@ HostFault CutToStart(int handle) {
   return SeekTo(handle, 0);
 }
 
+HostFault ReserveSpace(int handle, std::uint64_t size) {
+  return fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 ? FaultOf(errno)
+                                                                                 : HostFault::none;
+}
+
+HostFault GiveBackReserve(int handle) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return FaultOf(errno);
+  return ftruncate(handle, st.st_size) != 0 ? FaultOf(errno) : HostFault::none;
+}
+
 HostFault CloseHandle(int handle) {
   return close(handle) != 0 && errno != EINTR ? FaultOf(errno) : HostFault::none;
 }

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Times kormel's split of a large mailer log against copying the log with cat
+# and against the same split written in awk, and reports kormel's peak memory.
+#
+#   bash bench/split.sh [-k path/to/kormel] [-r rounds] [SIZE_MIB...]
+#
+# SIZE_MIB defaults to "16 256". For each size a synthetic mailer log is made
+# (a mix of "!", "*", "+", "~", "$", "%", plain, blank and long lines, CR LF
+# line ends), then the three commands run in turns, one after the other in
+# every round, so that a slow moment of the machine hits all three alike.
+# Every command reads the same log from the page cache and writes fresh files
+# (the outputs are removed, and the file system synced, untimed, before each
+# run). kormel runs with no archiving and no deletion of the log.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+kormel="$here/../build/kormel"
+rounds=11
+while getopts "k:r:" opt; do
+  case $opt in
+    k) kormel=$OPTARG ;;
+    r) rounds=$OPTARG ;;
+    *) echo "usage: $0 [-k kormel] [-r rounds] [SIZE_MIB...]" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(16 256)
+kormel=$(readlink -f "$kormel")
+[ -x "$kormel" ] || { echo "no kormel at $kormel: build it first (cmake --build build)" >&2; exit 2; }
+
+# GNU time gives the peak memory of each run; it is only needed here.
+if [ ! -x /usr/bin/time ]; then
+  SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq time </dev/null
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kormel-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/out"
+cd "$work"
+
+# One block of log text; the log is this block repeated. A fixed seed keeps
+# every run of the benchmark on the same bytes. The lines come as a mailer
+# writes them: idle scanning between sessions, and sessions of a call ("+"),
+# its connect ("~"), files sent ("*") and received ("%"), the cost ("$"),
+# now and then an error ("!"), a blank line, and rarely a long line.
+make_block() {
+  awk -v lines="$1" '
+  function node() { return sprintf("2:%d/%d.%d", 200 + int(rand() * 300), int(rand() * 999), int(rand() * 9)) }
+  function out(text) { printf "%s\r\n", text; n++ }
+  function t() { s += 1 + int(rand() * 20); return sprintf("%02d:%02d:%02d", int(s / 3600) % 24, int(s / 60) % 60, s % 60) }
+  BEGIN {
+    srand(1996)
+    while (n < lines) {
+      r = rand()
+      if (r < 0.55) {
+        for (k = 1 + int(rand() * 4); k > 0; k--) out(sprintf("  %s  Scanning outbound for %s, %d packets waiting", t(), node(), int(rand() * 40)))
+      } else if (r < 0.60) {
+        out(sprintf("= %s  Event %d started", t(), int(rand() * 20)))
+      } else if (r < 0.90) {
+        peer = node()
+        out(sprintf("+ %s  Calling %s (try %d)", t(), peer, 1 + int(rand() * 5)))
+        if (rand() < 0.2) { out(sprintf("! %s  No carrier from %s", t(), peer)); continue }
+        out(sprintf("~ %s  Connect %d/ARQ/V42BIS", t(), 2400 * (1 + int(rand() * 12))))
+        for (k = int(rand() * 6); k > 0; k--) out(sprintf("* %s  Sent %08X.PKT, %d bytes, %d cps", t(), int(rand() * 2147483647), int(rand() * 200000), 900 + int(rand() * 2500)))
+        for (k = int(rand() * 4); k > 0; k--) out(sprintf("%% %s  Received %08X.MO%d, %d bytes", t(), int(rand() * 2147483647), int(rand() * 9), int(rand() * 200000)))
+        if (rand() < 0.15) out(sprintf("! %s  Carrier lost during transfer with %s", t(), peer))
+        out(sprintf("$ %s  Session with %s cost %d.%02d", t(), peer, int(rand() * 9), int(rand() * 100)))
+        out("")
+      } else if (r < 0.99) {
+        out(sprintf("  %s  Mail for %s: %d netmail, %d echomail, %d files", t(), node(), int(rand() * 9), int(rand() * 900), int(rand() * 30)))
+      } else {
+        line = sprintf("  %s  Nodelist segment:", t())
+        for (k = 20 + int(rand() * 400); k > 0; k--) line = line sprintf(" %d/%d", int(rand() * 999), int(rand() * 999))
+        out(line)
+      }
+    }
+  }'
+}
+
+make_log() {
+  local mib=$1 file=$2
+  [ -f block ] || make_block 60000 >block
+  local block_size want
+  block_size=$(stat -c %s block)
+  want=$((mib * 1024 * 1024))
+  {
+    for ((i = 0; i < want / block_size; i++)); do cat block; done
+    # The rest up to the size, ending on a whole line as a mailer log does.
+    head -c $((want % block_size)) block | sed '$d'
+  } >"$file"
+}
+
+# The split as a sysop would write it in awk.
+awk_split='
+BEGIN { RS = "\r\n"; ORS = "\r\n"; print "-- " date >> fatal }
+{ c = substr($0, 1, 1) }
+c == "!" { print >> fatal }
+c == "*" || c == "%" { print > trans }
+c == "~" && substr(prev, 1, 1) == "+" { print " " > trans; print prev > trans }
+c == "$" { print > trans; print " " > trans }
+{ print > day; prev = $0 }
+'
+
+today=$(date +%m-%d-%Y)
+
+run_kormel() { "$kormel" B >/dev/null </dev/null; }
+run_cat() { cat "$work/mailer.log" >out/copy; }
+run_awk() {
+  awk -v fatal=out/FDFATAL.ERR -v trans=out/FDTRANS.AWK -v day=out/FDLOG.AWK -v date="$today" \
+    "$awk_split" "$work/mailer.log"
+}
+
+# time_one NAME: runs one command on fresh outputs and appends its seconds.
+# The file system is synced first, so that no command pays for writing back
+# what an earlier one left in the page cache.
+time_one() {
+  rm -f out/*
+  sync -f out
+  local start end
+  start=$EPOCHREALTIME
+  "run_$1"
+  end=$EPOCHREALTIME
+  echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }' >>"times.$1"
+}
+
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf '%-8s %10s %10s %10s %12s %12s %14s\n' "log" "kormel s" "cat s" "awk s" "kormel/cat" "awk/kormel" "kormel max RSS"
+for mib in "${sizes[@]}"; do
+  make_log "$mib" mailer.log
+  printf '%s\r\n' "$work/mailer.log" Y Y N N N "$work/out/" 0 end >kormelB.cfg
+
+  # A first run of each, untimed, fills the page cache, takes kormel's peak
+  # memory and checks that kormel's split and the awk split agree.
+  rm -f out/*
+  run_cat
+  /usr/bin/time -f %M -o rss.kormel "$kormel" B >/dev/null </dev/null
+  tail -n +2 out/FDFATAL.ERR | cmp -s - <(grep -a '^!' mailer.log) ||
+    { echo "FDFATAL.ERR does not hold the log's \"!\" lines" >&2; exit 1; }
+  rm out/FDFATAL.ERR
+  run_awk
+  cmp -s mailer.log out/FDLOG.[0-9]* || { echo "the day copy differs from the log" >&2; exit 1; }
+  cmp -s out/FDLOG.AWK out/FDLOG.[0-9]* || { echo "kormel and awk day copies differ" >&2; exit 1; }
+  cmp -s out/FDTRANS.AWK out/FDTRANS.[0-9]* || { echo "kormel and awk histories differ" >&2; exit 1; }
+
+  rm -f times.*
+  for ((r = 0; r < rounds; r++)); do
+    for c in kormel cat awk; do time_one "$c"; done
+  done
+  tk=$(median times.kormel); tc=$(median times.cat); ta=$(median times.awk)
+  awk -v m="$mib MiB" -v k="$tk" -v c="$tc" -v a="$ta" -v rss="$(cat rss.kormel)" \
+    'BEGIN { printf "%-8s %10.3f %10.3f %10.3f %12.2f %12.2f %11.1f MiB\n", m, k, c, a, k / c, a / k, rss / 1024 }'
+  rm -f mailer.log out/*
+done
+echo "($rounds rounds, medians; awk is $(readlink -f "$(command -v awk)"))"

@@ -1,0 +1,330 @@
+# The pass over the mailer log: the day copy, FDTRANS.<day number> and
+# FDFATAL.ERR on real files, byte for byte, and what the files hold when the
+# pass fails. No archiving: items 5 and 6 are "N".
+source "$(dirname "$0")/lib.sh"
+
+DAY=1996-03-16  # day number 076, date text 03-16-1996
+HEADER="-- 03-16-1996"
+
+# config FATAL HISTORY [MAILER-LOG] [DESTINATION]: writes kormel.cfg.
+config() {
+  crlf "${3-ACTIVITY.LOG}" "$1" "$2" N N N "${4-LOGS/}" 0 end >kormel.cfg
+}
+
+# expect_error N: the error log's last record carries number N.
+expect_error() {
+  [ -f kormel.err ] || { fail "no error log record"; return; }
+  [ "$(tail -n 1 kormel.err)" = "Error number - $1 "$'\r' ] ||
+    fail "error log ends with '$(tail -n 1 kormel.err | od -c | head -2)', not number $1"
+}
+
+# expect_no_spare_room FILE: FILE takes no more disk space than its bytes
+# need (kormel sets room aside for the day copy and gives back what it did
+# not use).
+expect_no_spare_room() {
+  local used; used=$(($(stat -c '%b * %B' "$1")))
+  [ "$used" -le $(( ($(stat -c %s "$1") / 4096 + 4) * 4096 )) ] ||
+    fail "$1 takes $used bytes on disk for $(stat -c %s "$1") bytes"
+}
+
+# expect_unchanged FILE: FILE holds what was saved in FILE.before.
+expect_unchanged() { cmp -s "$1.before" "$1" || fail "$1 changed"; }
+
+TEST "the worked example: day copy, transmission history and FDFATAL.ERR"
+mkdir LOGS
+config Y Y
+crlf +a ~b '*c' '$d' %e '!f' ~g >ACTIVITY.LOG
+cp ACTIVITY.LOG ACTIVITY.LOG.before
+run_kormel $DAY
+expect_status_zero
+expect_missing kormel.err
+expect_unchanged ACTIVITY.LOG
+crlf +a ~b '*c' '$d' %e '!f' ~g | expect_content LOGS/FDLOG.076
+crlf ' ' +a '*c' '$d' ' ' %e | expect_content LOGS/FDTRANS.076
+crlf "$HEADER" '!f' | expect_content LOGS/FDFATAL.ERR
+
+# Byte-level reading: each row gives the mailer log and the day copy it makes,
+# both as printf formats.
+while IFS='|' read -r name log want; do
+  TEST "day copy: $name"
+  mkdir LOGS
+  config Y Y
+  printf "$log" >ACTIVITY.LOG
+  run_kormel $DAY
+  expect_missing kormel.err
+  expect_bytes LOGS/FDLOG.076 "$want"
+done <<'ROWS'
+an empty log gives empty files||
+a first byte 1Ah gives empty files|\032A\r\n|
+the last line needs no line end|A\r\nB|A\r\nB\r\n
+CR LF CR LF is a line and an empty line|A\r\n\r\n|A\r\n\r\n
+a CR alone ends a line|A\rB\r\n|A\r\nB\r\n
+bare LF line ends make one line|A\nB\n|A\nB\n\r\n
+CR CR LF|A\r\r\nB|A\r\n\r\nB\r\n
+a CR after a bare LF is kept|A\n\rB\r\n|A\n\rB\r\n
+1Ah ends the input in the middle of a line|A\r\nB\032C\r\nD\r\n|A\r\nB\r\n
+NUL bytes are dropped|\000A\000B\r\n|AB\r\n
+a NUL after the last line end is an empty line|A\r\n\000|A\r\n\r\n
+a NUL between LF and CR lets the CR end the line|A\n\000\rB|A\n\r\nB\r\n
+ROWS
+
+TEST "an empty log still gives the header line and an empty history"
+mkdir LOGS
+config Y Y
+: >ACTIVITY.LOG
+run_kormel $DAY
+expect_bytes LOGS/FDTRANS.076 ""
+crlf "$HEADER" | expect_content LOGS/FDFATAL.ERR
+
+# Sorting: each row gives the log's lines (separated by ",") and what the
+# transmission history gets (the same way; "_" stands for the line of one space).
+while IFS='|' read -r name lines history; do
+  TEST "history: $name"
+  mkdir LOGS
+  config Y Y
+  IFS=, read -r -a log <<<"$lines"
+  crlf "${log[@]}" >ACTIVITY.LOG
+  run_kormel $DAY
+  if [ -n "$history" ]; then
+    IFS=, read -r -a want <<<"${history//_/ }"
+    crlf "${want[@]}" | expect_content LOGS/FDTRANS.076
+  else
+    expect_bytes LOGS/FDTRANS.076 ""
+  fi
+done <<'ROWS'
+a "~" line first pairs with nothing|~a,x|
+only the "+" line right before "~" goes in|+a,+b,~c|_,+b
+an empty line breaks the pair|+a,,~c|
+a pair is written once|+a,~b,~c|_,+a
+"$" lines get a separator behind them|$x|$x,_
+markers count only as the first byte| *a, $b, %c,+d, ~e|
+ROWS
+
+TEST "a fatal-error line needs the mark as its first byte"
+mkdir LOGS
+config Y N
+crlf ' !no' '!yes' '!' >ACTIVITY.LOG
+run_kormel $DAY
+crlf "$HEADER" '!yes' '!' | expect_content LOGS/FDFATAL.ERR
+
+TEST "a 1,000-byte line is copied whole"
+mkdir LOGS
+config Y Y
+long="*$(printf 'x%.0s' $(seq 999))"
+crlf "$long" >ACTIVITY.LOG
+run_kormel $DAY
+crlf "$long" | expect_content LOGS/FDLOG.076
+crlf "$long" | expect_content LOGS/FDTRANS.076
+
+TEST "a large log splits as the line rules say, across every read"
+mkdir LOGS
+config Y Y
+awk 'BEGIN { srand(7); split("! * + ~ $ % x", mark, " ")
+  for (i = 0; i < 60000; i++) {
+    m = mark[1 + int(rand() * 7)]; n = int(rand() * 3000 * (rand() < 0.01))
+    line = (rand() < 0.05) ? "" : sprintf("%s line %d %*s", m, i, n, "")
+    printf "%s\r\n", line } }' >ACTIVITY.LOG
+# The same rules, written another way.
+awk 'BEGIN { RS = "\r\n"; ORS = "\r\n" }
+  { c = substr($0, 1, 1) }
+  c == "!" { print > "want.fatal" }
+  c == "*" || c == "%" { print > "want.history" }
+  c == "~" && substr(prev, 1, 1) == "+" { print " " > "want.history"; print prev > "want.history" }
+  c == "$" { print > "want.history"; print " " > "want.history" }
+  { prev = $0 }' ACTIVITY.LOG
+run_kormel $DAY
+expect_missing kormel.err
+expect_content LOGS/FDLOG.076 <ACTIVITY.LOG
+expect_content LOGS/FDTRANS.076 <want.history
+{ crlf "$HEADER"; cat want.fatal; } | expect_content LOGS/FDFATAL.ERR
+
+TEST "room set aside for the day copy is given back when the log ends early"
+mkdir LOGS
+config Y Y
+{ crlf A; printf '\032'; head -c 1048576 /dev/zero | tr '\0' x; } >ACTIVITY.LOG
+run_kormel $DAY
+crlf A | expect_content LOGS/FDLOG.076
+expect_no_spare_room LOGS/FDLOG.076
+run_kormel $DAY  # now the day copy exists and is replaced
+crlf A | expect_content LOGS/FDLOG.076
+expect_no_spare_room LOGS/FDLOG.076
+
+TEST "switches off: FDFATAL.ERR and FDTRANS.076 are left alone"
+mkdir LOGS
+config N N
+crlf old >LOGS/FDFATAL.ERR
+crlf older >LOGS/FDTRANS.076
+cp LOGS/FDFATAL.ERR LOGS/FDFATAL.ERR.before
+cp LOGS/FDTRANS.076 LOGS/FDTRANS.076.before
+crlf '!a' '*b' +c ~d >ACTIVITY.LOG
+run_kormel $DAY
+expect_unchanged LOGS/FDFATAL.ERR
+expect_unchanged LOGS/FDTRANS.076
+crlf '!a' '*b' +c ~d | expect_content LOGS/FDLOG.076
+
+TEST "switches off: no FDFATAL.ERR or FDTRANS.076 is made"
+mkdir LOGS
+config N N
+crlf '!a' '*b' >ACTIVITY.LOG
+run_kormel $DAY
+expect_missing LOGS/FDFATAL.ERR
+expect_missing LOGS/FDTRANS.076
+expect_exists LOGS/FDLOG.076
+
+TEST "FDFATAL.ERR grows; a final 1Ah is overwritten by the next header"
+mkdir LOGS
+config Y N
+printf 'old\r\n\032' >LOGS/FDFATAL.ERR
+crlf '!new' >ACTIVITY.LOG
+run_kormel $DAY
+run_kormel $DAY
+{ printf 'old\r\n'; crlf "$HEADER" '!new' "$HEADER" '!new'; } | expect_content LOGS/FDFATAL.ERR
+
+TEST "a second run replaces the day copy and the history"
+mkdir LOGS
+config Y Y
+crlf x '*long line of the first run' >LOGS/FDLOG.076
+crlf '*long line of the first run' >LOGS/FDTRANS.076
+crlf '*b' >ACTIVITY.LOG
+run_kormel $DAY
+crlf '*b' | expect_content LOGS/FDLOG.076
+crlf '*b' | expect_content LOGS/FDTRANS.076
+
+TEST "output names are the destination text and the fixed parts, nothing between"
+mkdir LOGS
+config Y Y ACTIVITY.LOG LOGS/day
+crlf '!a' >ACTIVITY.LOG
+run_kormel $DAY
+expect_exists LOGS/dayFDLOG.076
+expect_exists LOGS/dayFDTRANS.076
+expect_exists LOGS/dayFDFATAL.ERR
+
+TEST "an empty destination puts the outputs in the current directory"
+config Y Y ACTIVITY.LOG ""
+crlf '!a' >ACTIVITY.LOG
+run_kormel $DAY
+expect_exists FDLOG.076
+expect_exists FDTRANS.076
+expect_exists FDFATAL.ERR
+
+# Failures. What the files hold afterwards: a file whose open failed, and
+# every file after it in the opening order, is untouched; an output opened
+# before holds what was written to it (nothing); FDFATAL.ERR gets no header.
+
+TEST "a mailer log that names FDFATAL.ERR raises 55 and changes nothing"
+mkdir LOGS
+config Y Y LOGS/FDFATAL.ERR
+crlf '!old' >LOGS/FDFATAL.ERR
+cp LOGS/FDFATAL.ERR LOGS/FDFATAL.ERR.before
+run_kormel $DAY
+expect_error 55
+expect_unchanged LOGS/FDFATAL.ERR
+expect_missing LOGS/FDTRANS.076
+expect_missing LOGS/FDLOG.076
+
+TEST "a mailer log that names the day copy raises 55; the log is kept"
+mkdir LOGS
+config Y Y logs/fdlog.076
+crlf '!old' >LOGS/FDFATAL.ERR
+cp LOGS/FDFATAL.ERR LOGS/FDFATAL.ERR.before
+crlf '!a' '*b' >LOGS/FDLOG.076
+cp LOGS/FDLOG.076 LOGS/FDLOG.076.before
+crlf '*older' >LOGS/FDTRANS.076
+run_kormel $DAY
+expect_error 55
+expect_unchanged LOGS/FDLOG.076
+expect_unchanged LOGS/FDFATAL.ERR
+expect_bytes LOGS/FDTRANS.076 ""
+
+TEST "a missing mailer log raises 53 before any output is touched"
+mkdir LOGS
+config Y Y
+run_kormel $DAY
+expect_error 53
+expect_missing LOGS/FDFATAL.ERR
+expect_missing LOGS/FDTRANS.076
+expect_missing LOGS/FDLOG.076
+
+TEST "an empty mailer log path raises 52"
+mkdir LOGS
+config Y Y ""
+run_kormel $DAY
+expect_error 52
+expect_missing LOGS/FDLOG.076
+
+TEST "a missing destination directory raises 76 and leaves no record"
+config Y Y ACTIVITY.LOG NOWHERE/
+crlf '!a' >ACTIVITY.LOG
+run_kormel $DAY
+expect_status_zero
+expect_missing kormel.err
+expect_missing NOWHERE
+
+TEST "a read-only FDFATAL.ERR raises 75; nothing after it is opened"
+mkdir LOGS
+config Y Y
+crlf '!a' >ACTIVITY.LOG
+crlf old >LOGS/FDFATAL.ERR
+chmod a-w LOGS/FDFATAL.ERR
+cp LOGS/FDFATAL.ERR LOGS/FDFATAL.ERR.before
+run_kormel $DAY
+expect_error 75
+expect_unchanged LOGS/FDFATAL.ERR
+expect_missing LOGS/FDTRANS.076
+expect_missing LOGS/FDLOG.076
+
+TEST "a directory in place of the day copy raises 75; the history opened before is empty"
+mkdir -p LOGS/FDLOG.076
+config Y Y
+crlf '!a' '*b' >ACTIVITY.LOG
+crlf '!old' >LOGS/FDFATAL.ERR
+cp LOGS/FDFATAL.ERR LOGS/FDFATAL.ERR.before
+run_kormel $DAY
+expect_error 75
+expect_unchanged LOGS/FDFATAL.ERR
+expect_bytes LOGS/FDTRANS.076 ""
+
+TEST "a line of 32,767 bytes raises 5; the lines before it are in every file"
+mkdir LOGS
+config Y Y
+{
+  crlf '!one' '*two' +three ~four
+  head -c 32767 /dev/zero | tr '\0' x
+  crlf '' '!after' '*after'
+} >ACTIVITY.LOG
+cp ACTIVITY.LOG ACTIVITY.LOG.before
+run_kormel $DAY
+expect_error 5
+expect_unchanged ACTIVITY.LOG
+crlf '!one' '*two' +three ~four | expect_content LOGS/FDLOG.076
+expect_no_spare_room LOGS/FDLOG.076
+crlf '*two' ' ' +three | expect_content LOGS/FDTRANS.076
+crlf "$HEADER" '!one' | expect_content LOGS/FDFATAL.ERR
+
+TEST "a line of 32,766 bytes is still read"
+mkdir LOGS
+config Y Y
+{ head -c 32766 /dev/zero | tr '\0' x; printf '\r\n'; } >ACTIVITY.LOG
+run_kormel $DAY
+expect_missing kormel.err
+expect_content LOGS/FDLOG.076 <ACTIVITY.LOG
+
+TEST "a disk that fills while FDFATAL.ERR is written: 61, and the day copy holds every line before"
+mkdir LOGS
+if [ ! -w /dev/full ]; then
+  SKIP "no writable /dev/full"
+else
+  config Y Y
+  ln -s /dev/full LOGS/FDFATAL.ERR
+  awk 'BEGIN { for (i = 0; i < 100000; i++) printf "%s line %05d of the log\r\n", (i % 2 ? "!" : "*"), i }' >ACTIVITY.LOG
+  run_kormel $DAY
+  expect_error 61
+  # The day copy is the log's first lines, up to the "!" line whose write failed.
+  kept=$(grep -c $'\r$' LOGS/FDLOG.076)
+  head -n "$kept" ACTIVITY.LOG | expect_content LOGS/FDLOG.076
+  [ "$kept" -gt 0 ] && [ "$kept" -lt 100000 ] || fail "the day copy holds $kept lines"
+  sed -n "$((kept + 1))p" ACTIVITY.LOG | grep -q '^!' || fail "line $((kept + 1)) is no \"!\" line"
+  grep -a '^\*' ACTIVITY.LOG | head -n $(((kept + 1) / 2)) | expect_content LOGS/FDTRANS.076
+fi
+
+summary
