@@ -340,6 +340,7 @@ if [ ! -w /dev/full ]; then
 else
   config Y Y
   ln -s /dev/full LOGS/FDFATAL.ERR
+  # More "!" lines than a buffer holds, so that the write fails during the pass.
   awk 'BEGIN { for (i = 0; i < 100000; i++) printf "%s line %05d of the log\r\n", (i % 2 ? "!" : "*"), i }' >ACTIVITY.LOG
   run_kormel $DAY
   expect_error 61
