@@ -35,7 +35,7 @@ struct Channel final : InputSource {
   std::uint64_t markAt = 0;  // input: where in the file the end-of-file mark met stands
   bool cutPending = false;   // output: the first write-out cuts the file
   std::uint64_t toReserve = 0;  // output: space to set aside once the file is cut
-  bool reserved = false;     // output: space was set aside beyond the end
+  bool reserved = false;     // output: space may be set aside beyond the end
 
   std::string_view Available() override {
     while (position == fill) {
@@ -105,9 +105,11 @@ Channel& OutputChannel(int channel) {
 }
 
 // A refusal (no room, a file system that cannot) changes nothing: the writes
-// that follow find out what there is room for.
+// that follow find out what there is room for. Even a refused request may
+// have set some room aside, so the close gives back whatever there is.
 void Reserve(Channel& ch, std::uint64_t bytes) {
-  ch.reserved = platform::ReserveSpace(ch.handle, bytes) == HostFault::none;
+  platform::ReserveSpace(ch.handle, bytes);
+  ch.reserved = true;
 }
 
 // Gives up a channel's handle and frees it, whatever the host says.

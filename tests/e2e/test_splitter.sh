@@ -138,6 +138,30 @@ expect_content LOGS/FDLOG.076 <ACTIVITY.LOG
 expect_content LOGS/FDTRANS.076 <want.history
 { crlf "$HEADER"; cat want.fatal; } | expect_content LOGS/FDFATAL.ERR
 
+TEST "a large log with lone CRs, NULs and bare LFs among its lines"
+mkdir LOGS
+config Y Y
+# Every 5th line ends in a CR alone, every 7th holds NUL bytes, every 11th a
+# bare LF; each of those lines is read byte rule by byte rule.
+awk 'BEGIN { srand(11); split("! * + ~ $ % x", mark, " ")
+  for (i = 0; i < 200000; i++) {
+    m = mark[1 + int(rand() * 7)]
+    printf "%s line %d%s%s%s", m, i, (i % 7 ? "" : "\0\0 with NULs"), (i % 11 ? "" : "\nand more"),
+      (i % 5 ? "\r\n" : "\r") } }' >ACTIVITY.LOG
+tr -d '\000' <ACTIVITY.LOG >clean.log
+awk 'BEGIN { RS = "\r\n?"; ORS = "\r\n" }
+  { print > "want.day"; c = substr($0, 1, 1) }
+  c == "!" { print > "want.fatal" }
+  c == "*" || c == "%" { print > "want.history" }
+  c == "~" && substr(prev, 1, 1) == "+" { print " " > "want.history"; print prev > "want.history" }
+  c == "$" { print > "want.history"; print " " > "want.history" }
+  { prev = $0 }' clean.log
+run_kormel $DAY
+expect_missing kormel.err
+expect_content LOGS/FDLOG.076 <want.day
+expect_content LOGS/FDTRANS.076 <want.history
+{ crlf "$HEADER"; cat want.fatal; } | expect_content LOGS/FDFATAL.ERR
+
 TEST "room set aside for the day copy is given back when the log ends early"
 mkdir LOGS
 config Y Y
@@ -316,6 +340,7 @@ if [ ! -w /dev/full ]; then
 else
   config Y Y
   ln -s /dev/full LOGS/FDFATAL.ERR
+  # More "!" lines than a buffer holds, so that the write fails during the pass.
   awk 'BEGIN { for (i = 0; i < 100000; i++) printf "%s line %05d of the log\r\n", (i % 2 ? "!" : "*"), i }' >ACTIVITY.LOG
   run_kormel $DAY
   expect_error 61
