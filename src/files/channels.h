@@ -21,7 +21,7 @@ namespace kormel::files {
 
 /// The size of a channel's buffer. Far larger than 512 bytes, so that
 /// a large log moves in few system calls; no rule of the layer depends on it.
-inline constexpr std::size_t kChannelBufferSize = 64 * 1024;
+inline constexpr std::size_t kChannelBufferSize = 512 * 1024;
 
 /// How far back from its end an append open looks for an end-of-file mark.
 inline constexpr std::size_t kAppendMarkWindow = 128;

@@ -188,7 +188,10 @@ expect_disk_full() { [ "${free_after:-x}" -lt 4096 ] 2>/dev/null || fail "the di
 
 # failed_write_out FILE [OLD_BYTES]: which write-out of a channel buffer
 # (numbered from 1) stopped FILE, given that it already held OLD_BYTES.
-failed_write_out() { echo $((($(stat -c %s "$1") - ${2:-0}) / 65536 + 1)); }
+failed_write_out() { echo $((($(stat -c %s "$1") - ${2:-0}) / (BUFFER_KIB * 1024) + 1)); }
+
+# The size of a channel buffer, in KiB, as the build has it.
+BUFFER_KIB=$(sed -n 's/.*kChannelBufferSize = \([0-9]*\) \* 1024;.*/\1/p' "$E2E_DIR/../../src/files/channels.h")
 
 # random_lines SEED COUNT: COUNT lines of 62 random letters and digits each,
 # the same for the same seed; they hardly compress.

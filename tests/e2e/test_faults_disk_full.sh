@@ -7,7 +7,8 @@ source "$(dirname "$0")/fault_helpers.sh"
 lines() { perl -e 'printf "%s %060d\r\n", $ARGV[0], $_ for 1 .. $ARGV[1]' "$1" "$2"; }
 
 # A mailer log of 3200 lines is 200 KiB: three full channel buffers of 64 KiB
-# and a last write-out of 8 KiB at the close. The day copy gets every line;
+# and a last write-out of 8 KiB at the close. Everything below is scaled to
+# the build's buffer size: B KiB a buffer, F times the 64 KiB described. The day copy gets every line;
 # with MARK "*" the transmission history gets them too, with "!" FDFATAL.ERR
 # (after the 15 bytes of its header). An output channel written beside the day
 # copy fills its buffer first, so its write-outs come first in each round; at
@@ -22,7 +23,7 @@ disk_full() {
   TEST "disk full: $name"
   need_tmpfs || return
   mkdir LOGS
-  lines "$mark" 3200 >ACTIVITY.LOG
+  lines "$mark" $((3200 * F)) >ACTIVITY.LOG
   config ACTIVITY.LOG "$fatal" "$history" Y N N LOGS/ 0 end
   [ "$old" = 0 ] || lines old $((old / 64)) >LOGS/FDFATAL.ERR
 
@@ -48,22 +49,24 @@ disk_full() {
   expect_disk_full
 }
 
+B=$BUFFER_KIB
+F=$((B / 64))
 # The day copy alone: write-outs of 64, 64, 64 and 8 KiB.
-disk_full "first write-out of the day copy" x N N FDLOG.$DAY 0 32 1 no
-disk_full "a middle write-out of the day copy" x N N FDLOG.$DAY 0 96 2 no
-disk_full "last write-out of the day copy, at its close" x N N FDLOG.$DAY 0 196 4 no
+disk_full "first write-out of the day copy" x N N FDLOG.$DAY 0 $((32 * F)) 1 no
+disk_full "a middle write-out of the day copy" x N N FDLOG.$DAY 0 $((96 * F)) 2 no
+disk_full "last write-out of the day copy, at its close" x N N FDLOG.$DAY 0 $((196 * F)) 4 no
 # The transmission history and the day copy: T1 D1 T2 D2 T3 D3, then D4 T4 at
 # the close. Until the close, the day copy's full buffer meets the full disk
 # again in the end of the run, which gives the fatal report.
-disk_full "first write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 32 1 yes
-disk_full "a middle write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 $((64 + 64 + 32)) 2 yes
-disk_full "last write-out of FDTRANS, at its close" '*' N Y FDTRANS.$DAY 0 $((6 * 64 + 8 + 4)) 4 no
+disk_full "first write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 $((32 * F)) 1 yes
+disk_full "a middle write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 $((B + B + 32 * F)) 2 yes
+disk_full "last write-out of FDTRANS, at its close" '*' N Y FDTRANS.$DAY 0 $((6 * B + 8 * F + 4)) 4 no
 # FDFATAL.ERR, which already holds 4 KiB of earlier runs (on the disk before
 # the free space is counted): F1 D1 F2 D2 F3 D3, then D4 and F4 (8 KiB and the
 # header's 15 bytes) at the close.
-disk_full "first write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 32 1 yes
-disk_full "a middle write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 $((64 + 64 + 32)) 2 yes
-disk_full "last write-out of FDFATAL.ERR, at its close" '!' Y N FDFATAL.ERR 4096 $((6 * 64 + 8 + 4)) 4 no
+disk_full "first write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 $((32 * F)) 1 yes
+disk_full "a middle write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 $((B + B + 32 * F)) 2 yes
+disk_full "last write-out of FDFATAL.ERR, at its close" '!' Y N FDFATAL.ERR 4096 $((6 * B + 8 * F + 4)) 4 no
 
 TEST "disk full: the error log on the same full disk gives the fatal report"
 if need_tmpfs; then
