@@ -111,25 +111,28 @@ eof_mark "followed by more marks"      '!a\r\n\032\032\032'                 '!a\
 # block_log COUNT: COUNT lines of 64 bytes, "!" and "*" lines by turns.
 block_log() { perl -e 'printf "%s %060d\r\n", ($_ % 2 ? "!" : "*"), $_ for 1 .. $ARGV[0]' "$1"; }
 
-TEST "1Ah as the first byte of the second buffer: the first buffer is copied whole"
-{ block_log 1024; printf '\032'; block_log 10; } >ACTIVITY.LOG
-split_like_model
-expect_content LOGS/FDLOG.$DAY < <(head -c $BLOCK ACTIVITY.LOG)
+# The buffer edges of the channel's 64 KiB and of the line reader's 1 MiB reads.
+for BLOCK in 65536 1048576; do
+  TEST "($BLOCK-byte blocks) 1Ah as the first byte of the second buffer: the first buffer is copied whole"
+  { block_log $((BLOCK / 64)); printf '\032'; block_log 10; } >ACTIVITY.LOG
+  split_like_model
+  expect_content LOGS/FDLOG.$DAY < <(head -c $BLOCK ACTIVITY.LOG)
 
-TEST "1Ah as the last byte of the first buffer, in place of a CR"
-{ block_log 1024 | head -c $((BLOCK - 2)); printf '\032\n'; block_log 10; } >ACTIVITY.LOG
-split_like_model
-expect_content LOGS/FDLOG.$DAY < <(head -c $((BLOCK - 2)) ACTIVITY.LOG; printf '\r\n')
+  TEST "($BLOCK-byte blocks) 1Ah as the last byte of the first buffer, in place of a CR"
+  { block_log $((BLOCK / 64)) | head -c $((BLOCK - 2)); printf '\032\n'; block_log 10; } >ACTIVITY.LOG
+  split_like_model
+  expect_content LOGS/FDLOG.$DAY < <(head -c $((BLOCK - 2)) ACTIVITY.LOG; printf '\r\n')
 
-TEST "CR as the last byte of a buffer, its LF the first of the next: one line end"
-{ block_log 1023; printf '*%062d\r\n' 0 | head -c 63; printf '\r\n'; block_log 5; } >ACTIVITY.LOG
-[ "$(head -c $BLOCK ACTIVITY.LOG | tail -c 1 | od -An -c | tr -d ' ')" = '\r' ] || fail "the CR is not at the buffer's end"
-split_like_model
-expect_same LOGS/FDLOG.$DAY "$(kept ACTIVITY.LOG)"
+  TEST "($BLOCK-byte blocks) CR as the last byte of a buffer, its LF the first of the next: one line end"
+  { block_log $((BLOCK / 64 - 1)); printf '*%062d\r\n' 0 | head -c 63; printf '\r\n'; block_log 5; } >ACTIVITY.LOG
+  [ "$(head -c $BLOCK ACTIVITY.LOG | tail -c 1 | od -An -c | tr -d ' ')" = '\r' ] || fail "the CR is not at the buffer's end"
+  split_like_model
+  expect_same LOGS/FDLOG.$DAY "$(kept ACTIVITY.LOG)"
 
-TEST "an LF in a line as the last byte of a buffer, a CR the first of the next: the CR is kept"
-{ block_log 1023; printf '!%062d' 0 | head -c 63; printf '\n\r\r\n'; block_log 5; } >ACTIVITY.LOG
-split_like_model
+  TEST "($BLOCK-byte blocks) an LF in a line as the last byte of a buffer, a CR the first of the next: the CR is kept"
+  { block_log $((BLOCK / 64 - 1)); printf '!%062d' 0 | head -c 63; printf '\n\r\r\n'; block_log 5; } >ACTIVITY.LOG
+  split_like_model
+done
 
 # long_line BYTES [TAIL]: a log of a "!" line, a "*" line, a line of BYTES
 # letters (ending in TAIL, which counts among them), and one more "!" line.
@@ -155,16 +158,18 @@ expect_bytes LOGS/FDLOG.$DAY '!first\r\n*second\r\n'
 expect_bytes LOGS/FDFATAL.ERR "-- $DATE_TEXT\r\n!first\r\n"
 expect_bytes LOGS/FDTRANS.$DAY '*second\r\n'
 
-TEST "a line of 32,766 bytes that lies across two buffers"
-{ block_log 700; long_line 32766; } >ACTIVITY.LOG
-split_like_model
-expect_same LOGS/FDLOG.$DAY "$(kept ACTIVITY.LOG)"
+for BLOCK in 65536 1048576; do
+  TEST "($BLOCK-byte blocks) a line of 32,766 bytes that lies across two buffers"
+  { block_log $(((BLOCK - 20000) / 64)); long_line 32766; } >ACTIVITY.LOG
+  split_like_model
+  expect_same LOGS/FDLOG.$DAY "$(kept ACTIVITY.LOG)"
 
-TEST "a line of 32,767 bytes that lies across two buffers raises 5"
-{ block_log 700; long_line 32767; } >ACTIVITY.LOG
-split_like_model
-expect_errors 5
-expect_content LOGS/FDLOG.$DAY < <(block_log 700; printf '!first\r\n*second\r\n')
+  TEST "($BLOCK-byte blocks) a line of 32,767 bytes that lies across two buffers raises 5"
+  { block_log $(((BLOCK - 20000) / 64)); long_line 32767; } >ACTIVITY.LOG
+  split_like_model
+  expect_errors 5
+  expect_content LOGS/FDLOG.$DAY < <(block_log $(((BLOCK - 20000) / 64)); printf '!first\r\n*second\r\n')
+done
 
 TEST "an LF CR pair inside a line counts both bytes: 32,766 whole, 32,767 raises 5"
 long_line 32766 '\n\r' >ACTIVITY.LOG
