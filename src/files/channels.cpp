@@ -37,6 +37,15 @@ struct Channel final : InputSource {
   std::uint64_t toReserve = 0;  // output: space to set aside once the file is cut
   bool reserved = false;     // output: space may be set aside beyond the end
 
+  Channel() = default;
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+  // A channel given up on the way, when its open fails after the file was
+  // opened, gives the handle back; Release hands it over itself.
+  ~Channel() override {
+    if (handle >= 0) platform::CloseHandle(handle);
+  }
+
   std::string_view Available() override {
     while (position == fill) {
       if (sawEnd) return {};
@@ -117,6 +126,7 @@ HostFault Release(int channel) {
   // What was set aside and not written is given back; it was only a hint.
   if (table[channel]->reserved) platform::GiveBackReserve(table[channel]->handle);
   HostFault fault = platform::CloseHandle(table[channel]->handle);
+  table[channel]->handle = -1;
   table[channel].reset();
   return fault;
 }
@@ -224,20 +234,10 @@ void OpenFile(std::string_view name, int channel, OpenMode mode) {
   platform::StatHandle(ch->handle, ch->identity);
 
   ch->buffer.reset(new (std::nothrow) char[kChannelBufferSize]);
-  if (!ch->buffer) {
-    platform::CloseHandle(ch->handle);
-    RaiseError(error::kOutOfMemory);
-  }
+  if (!ch->buffer) RaiseError(error::kOutOfMemory);
+  if (mode != OpenMode::input) ch->out = {ch->buffer.get(), 0, kChannelBufferSize};
+  if (mode == OpenMode::append) FindAppendStart(*ch);
   table[channel] = std::move(ch);
-  if (mode != OpenMode::input) table[channel]->out = {table[channel]->buffer.get(), 0, kChannelBufferSize};
-  if (mode == OpenMode::append) {
-    try {
-      FindAppendStart(*table[channel]);
-    } catch (...) {
-      Release(channel);
-      throw;
-    }
-  }
 }
 
 bool EndOfInput(int channel) { return InputChannel(channel).Available().empty(); }
@@ -329,15 +329,8 @@ bool CloseNextOpen() {
 }
 
 void CloseAll() {
-  std::exception_ptr first;
-  for (;;) {
-    try {
-      if (!CloseNextOpen()) break;
-    } catch (...) {
-      if (!first) first = std::current_exception();
-    }
+  while (CloseNextOpen()) {
   }
-  if (first) std::rethrow_exception(first);
 }
 
 platform::FileStatus StatusOf(int channel) {

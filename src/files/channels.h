@@ -71,8 +71,8 @@ void ReserveSpace(int channel, std::uint64_t bytes);
 void WriteOutBuffer(int channel);
 /// Closes the named channels, the last named first; channels not open are passed over.
 void CloseChannels(std::initializer_list<int> channels);
-/// Closes every open channel, each even when closing another one fails.
-/// The first failure is raised after all are closed.
+/// Closes every open channel, lowest first. A close that fails frees its
+/// channel and raises; the end of the run goes on closing the others.
 void CloseAll();
 /// Closes the lowest open channel; false when none is open.
 bool CloseNextOpen();
