@@ -23,16 +23,6 @@ using kormel::platform::Console;
   std::abort();
 }
 
-class StringSink final : public kormel::platform::ConsoleSink {
- public:
-  explicit StringSink(bool terminal) : terminal_(terminal) {}
-  void Write(std::string_view bytes) override { text.append(bytes); }
-  bool IsTerminal() const override { return terminal_; }
-  std::string text;
-
- private:
-  bool terminal_;
-};
 
 // The column rules written out plainly, for a console that is no terminal.
 class ReferenceConsole {
@@ -132,8 +122,8 @@ void CheckLines(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  StringSink file(false);
-  StringSink terminal(true);
+  kormel::platform::TextSink file(false);
+  kormel::platform::TextSink terminal(true);
   Console onFile(file);
   Console onTerminal(terminal);
   ReferenceConsole reference;

@@ -22,6 +22,19 @@ class ConsoleSink {
   virtual bool IsTerminal() const = 0;
 };
 
+/// A sink that keeps the console's bytes in memory, standing for a terminal
+/// or for a redirected file; the tests and fuzz targets read what it holds.
+class TextSink final : public ConsoleSink {
+ public:
+  explicit TextSink(bool terminal) : terminal_(terminal) {}
+  void Write(std::string_view bytes) override { text.append(bytes); }
+  bool IsTerminal() const override { return terminal_; }
+  std::string text;
+
+ private:
+  bool terminal_;
+};
+
 class Console {
  public:
   static constexpr int kWidth = 80;

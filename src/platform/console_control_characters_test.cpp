@@ -8,16 +8,10 @@
 namespace kormel::platform {
 namespace {
 
-class FileSink final : public ConsoleSink {
- public:
-  void Write(std::string_view bytes) override { text.append(bytes); }
-  bool IsTerminal() const override { return false; }
-  std::string text;
-};
 
 TEST(ConsoleControlCharacters, ShowAsOneColumnQuestionMarks) {
   // A quoted configuration item may hold a line feed, an argument an escape.
-  FileSink sink;
+  TextSink sink(false);
   Console console(sink);
   console.Write("Copying ");
   console.Write("C:\\A\nB\r\t\x1b[2J\x7f");

@@ -7,19 +7,9 @@
 namespace kormel::platform {
 namespace {
 
-class StringSink final : public ConsoleSink {
- public:
-  explicit StringSink(bool terminal) : terminal_(terminal) {}
-  void Write(std::string_view bytes) override { text.append(bytes); }
-  bool IsTerminal() const override { return terminal_; }
-  std::string text;
-
- private:
-  bool terminal_;
-};
 
 std::string Written(std::initializer_list<std::string> pieces, int startColumn = 0) {
-  StringSink sink(false);
+  TextSink sink(false);
   Console console(sink);
   if (startColumn > 0) console.Write(std::string(startColumn, 'x'));
   sink.text.clear();
@@ -56,7 +46,7 @@ TEST(Console, KeepsTheEightyColumnModel) {
 }
 
 TEST(Console, EndsLinesWithCrLfAndWritesNumbersWithTheirBlanks) {
-  StringSink sink(false);
+  TextSink sink(false);
   Console console(sink);
   console.Write("Error number -");
   console.WriteNumber(53);
@@ -69,7 +59,7 @@ TEST(Console, EndsLinesWithCrLfAndWritesNumbersWithTheirBlanks) {
 }
 
 TEST(Console, RawBytesMoveTheCursorWithoutTheModel) {
-  StringSink sink(false);
+  TextSink sink(false);
   Console console(sink);
   console.Write("abc");
   console.WriteLineRaw("\r\n" + Fill(100) + "\r\n");
@@ -81,7 +71,7 @@ TEST(Console, RawBytesMoveTheCursorWithoutTheModel) {
 }
 
 TEST(Console, WritesNoEscapeCodeWhenNotATerminal) {
-  StringSink sink(false);
+  TextSink sink(false);
   Console console(sink);
   console.Write("title");
   console.SetColour(Console::kLightBlue);
@@ -95,7 +85,7 @@ TEST(Console, WritesNoEscapeCodeWhenNotATerminal) {
 }
 
 TEST(Console, ColoursAndHidesTheCursorOnATerminal) {
-  StringSink sink(true);
+  TextSink sink(true);
   Console console(sink);
   console.Write("title");
   console.SetColour(Console::kLightGrey);
@@ -121,7 +111,7 @@ TEST(Console, MapsTheSixteenColoursOntoAnsiForegrounds) {
   // black, blue, green, cyan, red, magenta, brown, light grey; then the bright ones
   const int kSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
   for (int colour = 0; colour < 16; ++colour) {
-    StringSink sink(true);
+    TextSink sink(true);
     Console console(sink);
     console.SetColour(colour);
     console.Write("x");
@@ -130,7 +120,7 @@ TEST(Console, MapsTheSixteenColoursOntoAnsiForegrounds) {
 }
 
 TEST(Console, GivesNothingBackWhenItWroteNothing) {
-  StringSink sink(true);
+  TextSink sink(true);
   Console console(sink);
   console.SetColour(Console::kBrightWhite);
   console.Write("");
