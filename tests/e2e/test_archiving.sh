@@ -135,7 +135,7 @@ fake PKZIP <<'EOF'
 echo "(PKZIP ran)"
 exec "$REAL/PKZIP" "$@"
 EOF
-with_fakes faketime '1996-03-16 10:00:00' script -qec "$KORMEL" /dev/null </dev/null >typescript
+with_fakes "$AT_DATE" '1996-03-16 10:00:00' script -qec "$KORMEL" /dev/null </dev/null >typescript
 grep -qF $'Working...\e[37m\e[?25h(PKZIP ran)' typescript || fail "cursor not shown before the archiver"
 grep -qF $'\e[?25l\e[97mDone!' typescript || fail "cursor not hidden again for Done!"
 expect_entries LOGS/FDLOG03.ZIP FDLOG.076
