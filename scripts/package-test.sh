@@ -39,7 +39,7 @@ expect_in_package() {
 TEST "cmake --build build-package --target package makes kormel_${version}-${revision}_<arch>.deb"
 rm -f "$BUILD"/kormel_*.deb
 if ! { cmake -S "$REPO" -B "$BUILD" -DKORMEL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-  cmake --build "$BUILD" -j "$(nproc)" --target package; } >build.log 2>&1; then
+  cmake --build "$BUILD" -j "${KORMEL_JOBS:-$(nproc)}" --target package; } >build.log 2>&1; then
   fail "the package build failed:"; tail -30 build.log >&2
 fi
 expect_exists "$deb"
@@ -97,6 +97,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
   fail "packaging/changelog's latest entry is $(dpkg-parsechangelog -l "$REPO/packaging/changelog" -S Version), the package $(field Version)"
 [ "$(field Maintainer)" = "$(dpkg-parsechangelog -l "$REPO/packaging/changelog" -S Maintainer)" ] ||
   fail "the changelog's address differs from the Maintainer field"
+grep -qF "./build/kormel_$(field Version)_" "$REPO/README.md" ||
+  fail "the README's Install section does not name kormel_$(field Version)_<arch>.deb"
 # names FIELD: the package names of a relation field, one a line.
 names() { field "$1" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | grep .; }
 for dependency in zip p7zip-full libc6 libstdc++6; do
