@@ -6,8 +6,8 @@
 #include "platform/windows_api.h"
 
 #include <algorithm>
-#include <limits>
 
+#include "platform/host_shape.h"
 #include "platform/windows_text.h"
 
 namespace kormel::platform {
@@ -247,29 +247,19 @@ HostFault ListDirectory(const std::string& path, std::vector<DirectoryEntry>& en
 
 HostFault CurrentDirectory(std::string& path) {
   path.clear();
+  char drive;
+  if (CurrentDrive(drive) == HostFault::none) return DriveCurrentDirectory(drive, path);
+  // On a share (\\server\share\FIDO): from the share's root, which a name
+  // beginning with a separator then means.
   DWORD size = GetCurrentDirectoryW(0, nullptr);
-  if (size == 0) return LastFault();
   std::wstring wide(size, L'\0');
   size = GetCurrentDirectoryW(size, wide.data());
   if (size == 0 || size >= wide.size()) return LastFault();
   wide.resize(size);
-  // Windows keeps the name of a directory that was removed under the
-  // process; a name completed against it would be a guess.
-  if (GetFileAttributesW(SystemPath(windows::OemFromWide(wide)).c_str()) ==
-      INVALID_FILE_ATTRIBUTES) {
-    const HostFault fault = LastFault();
-    return fault == HostFault::noDirectory ? HostFault::noFile : fault;
-  }
-  // From the root of its drive, or of its share (\\server\share\...).
-  std::size_t root = 0;
-  if (wide.size() >= 2 && wide[1] == L':') {
-    root = 2;
-  } else if (wide.rfind(L"\\\\", 0) == 0) {
-    root = wide.find(L'\\', wide.find(L'\\', 2) + 1);
-    if (root == std::wstring::npos) root = wide.size();
-  }
-  path = root < wide.size() ? windows::OemFromWide(std::wstring_view(wide).substr(root))
-                            : std::string(1, '\\');
+  if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return HostFault::noFile;
+  std::size_t root = wide.find(L'\\', wide.find(L'\\', 2) + 1);
+  const bool atRoot = root == std::wstring::npos || root + 1 >= wide.size();
+  path = atRoot ? std::string(1, '\\') : windows::OemFromWide(std::wstring_view(wide).substr(root));
   return HostFault::none;
 }
 

@@ -19,14 +19,17 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 HostFault CurrentDrive(char& drive) {
   drive = '\0';
-  wchar_t start[3] = {};
+  DWORD size = GetCurrentDirectoryW(0, nullptr);
+  std::wstring current(size, L'\0');
+  size = GetCurrentDirectoryW(size, current.data());
+  if (size == 0 || size >= current.size()) return HostFault::noDevice;
   // The first characters say which drive: "D:\FIDO" (or a share, "\\server").
-  if (GetCurrentDirectoryW(3, start) == 0) return HostFault::noDevice;
-  if (start[1] != L':' || !((start[0] >= L'A' && start[0] <= L'Z') ||
-                            (start[0] >= L'a' && start[0] <= L'z'))) {
+  const wchar_t letter = current[0];
+  if (size < 2 || current[1] != L':' ||
+      !((letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z'))) {
     return HostFault::noDevice;
   }
-  drive = UpperLetter(static_cast<char>(start[0]));
+  drive = UpperLetter(static_cast<char>(letter));
   return HostFault::none;
 }
 
@@ -67,6 +70,7 @@ HostFault DriveCurrentDirectory(char drive, std::string& path) {
     return GetLastError() == ERROR_NOT_READY ? HostFault::noMedium : HostFault::noFile;
   }
   path = directory.substr(2);
+  if (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
   return HostFault::none;
 }
 
