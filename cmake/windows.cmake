@@ -20,6 +20,15 @@ endforeach()
 add_custom_target(kormel_archivers ALL DEPENDS ${copied})
 add_dependencies(kormel kormel_archivers)
 
+add_library(kormel_day_rule STATIC tools/dayfile/day_rule.cpp)
+target_include_directories(kormel_day_rule PUBLIC tools/dayfile)
+add_executable(dayfile tools/dayfile/dayfile_win32.cpp)
+target_link_libraries(dayfile PRIVATE kormel_day_rule)
+target_link_options(dayfile PRIVATE -municode)
+set_target_properties(dayfile PROPERTIES OUTPUT_NAME DAYFILE SUFFIX .EXE
+  RUNTIME_OUTPUT_DIRECTORY ${KORMEL_BUILD_LIBEXEC})
+add_dependencies(kormel dayfile)
+
 if(KORMEL_TESTS)
   enable_testing()
   # Debian's googletest is built for the host only; its source is built here
@@ -37,8 +46,8 @@ if(KORMEL_TESTS)
   # The command runner's tests drive /bin/sh through COMSPEC; the runner's
   # Windows side is the interpreter's (src/platform/interpreter_win32_test.cpp).
   list(FILTER KORMEL_UNIT_TESTS EXCLUDE REGEX "/run_command_test\\.cpp$")
-  add_executable(kormel_tests ${KORMEL_UNIT_TESTS})
-  target_link_libraries(kormel_tests PRIVATE kormel_core GTest::gtest GTest::gtest_main)
+  add_executable(kormel_tests ${KORMEL_UNIT_TESTS} tools/dayfile/day_rule_test.cpp)
+  target_link_libraries(kormel_tests PRIVATE kormel_core kormel_day_rule GTest::gtest GTest::gtest_main)
   target_include_directories(kormel_tests PRIVATE tests/unit)
 
   # One run of the whole binary: every start of a program under wine costs.
