@@ -3,13 +3,8 @@
 # same day is kept in front of the new copy, or replaced by a copy that holds
 # it already; an entry of another day is replaced; an archive that cannot be
 # read, or an entry that does not read back, is never replaced.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/archiving_helpers.sh"
 
-ARCHIVERS=$(dirname "$KORMEL")/libexec/kormel
-if [ ! -x "$ARCHIVERS/PKZIP" ]; then
-  echo "no archivers in $ARCHIVERS" >&2
-  exit 1
-fi
 KINDS="ZIP LZH ARJ"
 
 # archive KIND ARCHIVE FILE: runs kormel's archiver for KIND, as kormel's
@@ -33,10 +28,7 @@ store() {
   [ "$status" = 0 ] || fail "storing $3 of $4 in $2 failed: $(cat err)"
 }
 # expect_member ARCHIVE NAME PRINTF-FORMAT: the entry NAME holds exactly those bytes.
-expect_member() {
-  7z x -so -- "$1" "$2" 2>/dev/null >member || fail "$1: $2 does not read back"
-  expect_bytes member "$3"
-}
+expect_member() { expect_entry "$1" "$2" <(printf -- "$3"); }
 # expect_refused ARCHIVE: the archiver failed, left ARCHIVE as kept in
 # ARCHIVE.kept, and left nothing of its work behind.
 expect_refused() {
