@@ -2,7 +2,7 @@
 # and arj, on day copies dated with touch: an entry stored earlier on the
 # same day is kept in front of the new copy, or replaced by a copy that holds
 # it already; an entry of another day is replaced; an archive that cannot be
-# read, or an entry that does not read back, is never replaced.
+# read, or one whose entry of that name does not read back, is never replaced.
 source "$(dirname "$0")/archiving_helpers.sh"
 
 KINDS="ZIP LZH ARJ"
@@ -104,6 +104,17 @@ FDLOG.061|2024-02-29 18:00|2024-03-01 09:00|replaced
 FDLOG.076|2023-03-17 10:00|2024-03-16 10:00|replaced
 EOF
 
+  TEST "$kind: an entry's time is taken by the rules of its own date, summer time or not"
+  # Half an hour after midnight: an hour off would make it the day before's.
+  for day in 2024-01-16 2024-07-16; do
+    rm -f "A.$kind"
+    TZ=America/New_York store "$kind" "A.$kind" FDLOG.076 "$day 00:30" 'old\r\n'
+    TZ=America/New_York day_copy FDLOG.076 "$day 23:00" 'new\r\n'
+    TZ=America/New_York archive "$kind" "A.$kind" FDLOG.076
+    expect_status_zero
+    expect_member "A.$kind" FDLOG.076 'old\r\nnew\r\n'
+  done
+
   TEST "$kind: an existing archive that cannot be read is never replaced"
   for bytes in "" 'not an archive at all\r\n'; do
     day_copy FDLOG.076 "2024-03-16 15:00" 'new\r\n'
@@ -115,7 +126,7 @@ EOF
     expect_grep err "cannot read the archive"
   done
 
-  TEST "$kind: today's entry that fails its CRC check stops the archiver; another day's is replaced"
+  TEST "$kind: an entry of the same name that fails its CRC check stops the archiver"
   store "$kind" "A.$kind" FDLOG.076 "2024-03-16 09:00" 'zqxjv morning\r\n'
   # Small entries are stored as they are, so one letter can be changed in place.
   if [ "$(grep -c -a zqxjv "A.$kind")" != 1 ]; then
@@ -123,13 +134,14 @@ EOF
   else
     perl -pi -e 's/zqxjv/zqXjv/' "A.$kind"
     cp -p "A.$kind" "A.$kind.kept"
-    day_copy FDLOG.076 "2024-03-16 15:00" 'afternoon\r\n'
-    archive "$kind" "A.$kind" FDLOG.076
-    expect_refused "A.$kind"
-    day_copy FDLOG.076 "2024-03-17 15:00" 'next day\r\n'
-    archive "$kind" "A.$kind" FDLOG.076
-    expect_status_zero
-    expect_member "A.$kind" FDLOG.076 'next day\r\n'
+    # Its time cannot be trusted either, so not even a copy of another day
+    # replaces it.
+    for when in "2024-03-16 15:00" "2025-03-16 15:00"; do
+      day_copy FDLOG.076 "$when" 'afternoon\r\n'
+      archive "$kind" "A.$kind" FDLOG.076
+      expect_refused "A.$kind"
+      expect_grep err "cannot read back FDLOG.076"
+    done
   fi
 done
 

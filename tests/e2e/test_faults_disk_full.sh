@@ -165,12 +165,11 @@ rerun_on_full_disk() {
   keep ACTIVITY.LOG "LOGS/FDLOG03.$extension"
   # Room for the day copy of 250 KiB, the archiver's copy of the archive
   # (190 KiB) and the entry read back (250 KiB), not for both runs' lines
-  # joined (500 KiB). (ARJ reads back through a file of its own, so it
-  # fails at the reading.)
+  # joined (500 KiB).
   on_small_disk LOGS $((250 + 600))
   expect_status_zero
   expect_errors 5
-  expect_grep stderr "today's FDLOG.$DAY"
+  expect_grep stderr "cannot put today's FDLOG.$DAY together"
   expect_unchanged ACTIVITY.LOG "LOGS/FDLOG03.$extension"
   expect_same LOGS/FDLOG.$DAY ACTIVITY.LOG
   [ -z "$(ls -A LOGS | grep '^\.kormel-archive')" ] || fail "work left behind: $(ls -A LOGS)"
