@@ -72,6 +72,14 @@ expect_content() {
 expect_bytes() { expect_content "$1" < <(printf -- "$2"); }
 expect_grep() { grep -q -- "$2" "$1" || fail "$1 does not contain '$2'"; }
 expect_no_grep() { ! grep -q -- "$2" "$1" || fail "$1 contains '$2'"; }
+# expect_failure_line NUMBER [TEXT]: ./stderr is the one line that names the
+# failure with that number (and it holds TEXT).
+expect_failure_line() {
+  if [ "$(wc -l <stderr)" != 1 ] || ! LC_ALL=C grep -qx -- "kormel: .* (error $1)" stderr; then
+    fail "stderr is not one line for error $1: $(head -c 300 stderr | od -c | head -5)"
+  fi
+  [ $# -lt 2 ] || grep -qF -- "$2" stderr || fail "stderr does not hold '$2': $(head -c 300 stderr)"
+}
 
 # Call at the end of a suite.
 summary() {

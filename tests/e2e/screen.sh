@@ -22,12 +22,16 @@ expect_screen_starts() {
 
 # run_on_terminal DATE [ARGS...]: runs kormel on a pseudo-terminal (the
 # terminal's own line-end translation off, so that the bytes are kormel's);
-# what it writes goes to ./screen.
+# what it writes on standard output goes to ./screen, what it writes on
+# standard error to ./stderr, as run_kormel has it. With STDERR_ON_TERMINAL
+# set, standard error is the terminal too, and its bytes are in ./screen.
 run_on_terminal() {
   local when=$1; shift
   local args; args=$(printf ' %q' "$@")
-  timeout 120 script -qec "stty -onlcr; exec faketime '$when 10:00:00' $(printf %q "$KORMEL")$args" \
-    /dev/null >screen 2>stderr </dev/null
+  local errors=' 2>stderr'
+  [ -z "${STDERR_ON_TERMINAL:-}" ] || errors=""
+  timeout 120 script -qec "stty -onlcr; exec faketime '$when 10:00:00' $(printf %q "$KORMEL")$args$errors" \
+    /dev/null >screen 2>script.err </dev/null
   status=$?
 }
 
