@@ -2,6 +2,9 @@
 #   bash tests/e2e/test_NAME.sh PATH/TO/kormel
 # and each case starts in a fresh scratch directory of its own.
 set -u
+# A check at the end of a pipeline (`... | expect_content FILE`) runs in this
+# shell, so that it can fail the case.
+shopt -s lastpipe
 
 KORMEL=$(readlink -f "${1:?usage: $0 path/to/kormel}")
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -9,6 +12,10 @@ SCRATCH_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/kormel-e2e.XXXXXX")
 trap 'chmod -R u+w "$SCRATCH_ROOT" 2>/dev/null; rm -rf "$SCRATCH_ROOT"' EXIT
 export NO_FAKE_STAT=1
 unset COMSPEC
+# A terminal gets colours unless NO_COLOR or TERM=dumb asks for plain text;
+# a case that wants plain text sets them itself.
+unset NO_COLOR
+export TERM=xterm
 
 passed=0
 failed=0

@@ -35,6 +35,26 @@ run_on_terminal() {
   status=$?
 }
 
+three_empty() { printf '\r\n\r\n\r\n'; }
+
+# good_setup: a configuration that copies ./MAIL/ACTIVITY.LOG into ./LOGS/.
+good_setup() {
+  mkdir -p MAIL LOGS
+  crlf 'MAIL\ACTIVITY.LOG' Y Y N N N 'LOGS\' 0 x >kormel.cfg
+}
+
+# summary_lines [SELECTOR]: the screen of good_setup's run on 16 March 1996
+# up to "Working...".
+summary_lines() {
+  screen_head
+  crlf ""
+  [ $# = 0 ] || crlf "Multiple configuration option is active KORMEL$1.CFG selected"
+  crlf "" 'Copying MAIL\ACTIVITY.LOG to LOGS\FDLOG.076' \
+    'Writing Fatal Errors to            --> LOGS\FDFATAL.ERR' \
+    'Writing Transmission history to    --> LOGS\FDTRANS.076' " "
+  printf 'Working...'
+}
+
 # The error trap's screen lines and records.
 trap_unknown_screen() { crlf "" "" "" " An unknown error occurred.  Ending abnormally and cleanly!"; }
 trap_missing_screen() { crlf "" "" "" "File KORMEL$1.CFG not found in specified directory!"; }

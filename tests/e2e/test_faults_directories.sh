@@ -37,6 +37,7 @@ run_kormel "$RUN_DATE"
 expect_quiet_76
 expect_unchanged ACTIVITY.LOG LOGS/FDFATAL.ERR
 expect_no_outputs ""
+expect_failure_line 76 "kormel: cannot append to $CASE_DIR/LOGS/FDFATAL.ERR/FDFATAL.ERR: No such file or directory (error 76)"
 
 TEST "a missing mailer log directory: 76 before any output is touched"
 setup LOGS/ ACTIVITY.LOG
@@ -117,6 +118,7 @@ if [ "$case_failed" != skip ]; then
   expect_missing node/kormel.err
   expect_unchanged node/LOGS/ACTIVITY.LOG
   expect_no_outputs node/LOGS/
+  expect_failure_line 76 "kormel: cannot find the current directory: No such file or directory (error 76)"
 fi
 
 TEST "a current directory nobody may not enter (000), run as nobody: the fatal report, nothing written"
