@@ -75,6 +75,8 @@ FailureSubject::FailureSubject(std::string doing, std::string subject)
 
 FailureSubject::~FailureSubject() { innermostSubject = outer_; }
 
+// `description`, with what was being done and to what taken from the
+// innermost FailureSubject when it names neither.
 FailureDescription Described(FailureDescription description) {
   if (description.doing.empty() && description.subject.empty() && innermostSubject) {
     description.doing = innermostSubject->doing_;

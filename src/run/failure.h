@@ -58,8 +58,6 @@ struct FailureDescription {
   std::string doing;    ///< "cannot create", "cannot delete", ...
   std::string subject;  ///< a host path, "configuration item 8 of /srv/fido/kormel.cfg", ...
   std::string reason;   ///< the host's words ("Permission denied") or kormel's own
-
-  bool empty() const { return doing.empty() && subject.empty() && reason.empty(); }
 };
 
 /// A description that gives only why: what was being done, and to what,
@@ -109,15 +107,12 @@ class FailureSubject {
   FailureSubject& operator=(const FailureSubject&) = delete;
 
  private:
+  // Fills in what a raised description leaves out.
   friend FailureDescription Described(FailureDescription description);
   std::string doing_;
   std::string subject_;
   const FailureSubject* outer_;
 };
-
-/// `description`, with what was being done and to what taken from the
-/// innermost FailureSubject when it names neither.
-FailureDescription Described(FailureDescription description);
 
 /// The line standard error gets for a failure, without a line end, such as
 /// "kormel: cannot create /srv/fido/logs/FDTRANS.358: Permission denied (error 75)".
