@@ -2,9 +2,9 @@
 # Installs what kormel needs to build, run and test on Debian.
 set -euo pipefail
 packages=(
-  cmake g++ make libgtest-dev googletest
+  cmake g++ make libgtest-dev googletest zlib1g-dev
   faketime libfaketime
-  zip unzip arj jlha-utils lhasa p7zip-full
+  zip unzip arj jlha-utils lhasa p7zip-full pigz
   tmux util-linux e2fsprogs man-db groff-base
   dpkg-dev file apt
   clang libclang-rt-14-dev
