@@ -62,20 +62,9 @@ run_awk() {
     "$awk_split" "$work/mailer.log"
 }
 
-# time_one NAME: runs one command on fresh outputs and appends its seconds.
-# The file system is synced first, so that no command pays for writing back
-# what an earlier one left in the page cache.
-time_one() {
-  rm -f out/*
-  sync -f out
-  local start end
-  start=$EPOCHREALTIME
-  "run_$1"
-  end=$EPOCHREALTIME
-  echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }' >>"times.$1"
-}
-
-median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source "$here/timing.sh"
+clear_outputs() { rm -f out/*; }
+BENCH_PREPARE=clear_outputs
 
 printf '%-8s %10s %10s %10s %12s %12s %14s\n' "log" "kormel s" "cat s" "awk s" "kormel/cat" "awk/kormel" "kormel max RSS"
 for mib in "${sizes[@]}"; do

@@ -160,6 +160,7 @@ void append(Place& place, File& archive, const ArchiveIndex& index, const Input&
     finish_archive(archive, directory_offset, directory, index.entries.size() + 1, index.comment);
 
     ArchiveIndex now = check_archive(archive, entry, deflated, input);
+    if (now.entries.size() != index.entries.size() + 1) throw Failure(archive.path() + " does not list every entry");
     for (std::size_t i = 0; i < index.entries.size(); ++i) {
       if (now.entries[i].record != index.entries[i].record)
         throw Failure(archive.path() + ": the entry " + index.entries[i].name + " is not as it was");

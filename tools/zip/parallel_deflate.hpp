@@ -35,7 +35,7 @@ struct Deflated {
 
 struct DeflateOptions {
   int level = 6;
-  std::uint32_t chunk_size = 1 << 20;
+  std::uint32_t chunk_size = 1 << 19;
   unsigned threads = 0;  // 0: one for each core
 };
 

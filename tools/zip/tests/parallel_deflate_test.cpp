@@ -17,7 +17,7 @@ using testing::random_bytes;
 ReadAt from(const Bytes& bytes) {
   return [&bytes](std::uint64_t offset, std::span<std::uint8_t> into) {
     if (offset + into.size() > bytes.size()) throw Failure("read past the end");
-    std::memcpy(into.data(), bytes.data() + offset, into.size());
+    if (!into.empty()) std::memcpy(into.data(), bytes.data() + offset, into.size());
   };
 }
 
