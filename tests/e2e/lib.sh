@@ -9,6 +9,9 @@ SCRATCH_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/kormel-e2e.XXXXXX")
 trap 'chmod -R u+w "$SCRATCH_ROOT" 2>/dev/null; rm -rf "$SCRATCH_ROOT"' EXIT
 export NO_FAKE_STAT=1
 unset COMSPEC
+# at_date WHEN COMMAND [ARGS...] runs COMMAND on a faked clock (libfaketime);
+# a program of its own so that timeout, setpriv, script and sh -c can start it.
+export AT_DATE=$E2E_DIR/at_date
 
 passed=0
 failed=0
@@ -47,7 +50,7 @@ SKIP() { echo "skipped $current: $*"; case_failed=skip; }
 # two minutes and shows as status 124.
 run_kormel() {
   local when=$1; shift
-  timeout 120 faketime "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
+  timeout 120 "$AT_DATE" "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
   status=$?
 }
 

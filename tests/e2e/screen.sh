@@ -26,7 +26,7 @@ expect_screen_starts() {
 run_on_terminal() {
   local when=$1; shift
   local args; args=$(printf ' %q' "$@")
-  timeout 120 script -qec "stty -onlcr; exec faketime '$when 10:00:00' $(printf %q "$KORMEL")$args" \
+  timeout 120 script -qec "stty -onlcr; exec $(printf %q "$AT_DATE") '$when 10:00:00' $(printf %q "$KORMEL")$args" \
     /dev/null >screen 2>stderr </dev/null
   status=$?
 }

@@ -186,7 +186,7 @@ run_service() {
   [ "${out%%:*}" = truncate ] || fail "StandardOutput is not truncate:PATH"
   out=${out#truncate:}
   (cd "${dir/\/srv\/fido/"$PWD"}" &&
-    faketime '1996-03-16 23:55:00' "$KORMEL" >"${out/\/srv\/fido/"$PWD"}" </dev/null)
+    "$AT_DATE" '1996-03-16 23:55:00' "$KORMEL" >"${out/\/srv\/fido/"$PWD"}" </dev/null)
   ${post//\/srv\/fido/"$PWD"}
 }
 TEST "the service's ExecStartPost passes a good run and fails a failed one"
@@ -242,7 +242,7 @@ done
 run_cron_command() {
   local minute hour dom month dow command
   read -r minute hour dom month dow command <<<"$(cron_lines)"
-  local program="faketime '1996-03-16 23:55:00' $KORMEL"
+  local program="$AT_DATE '1996-03-16 23:55:00' $KORMEL"
   command=${command//\/usr\/bin\/kormel/"$program"}
   /bin/sh -c "${command//\/srv\/fido/"$PWD"}" </dev/null
 }

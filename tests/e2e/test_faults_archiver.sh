@@ -44,7 +44,7 @@ expect_step_failed() {
 # whatever it started to end too: they hold its standard output, so the pipe
 # to cat ends only when the last of them has.
 run_and_wait() {
-  env "$@" faketime "$RUN_DATE 10:00:00" "$KORMEL" 2>stderr </dev/null | cat >screen
+  env "$@" "$AT_DATE" "$RUN_DATE 10:00:00" "$KORMEL" 2>stderr </dev/null | cat >screen
   status=${PIPESTATUS[0]}
 }
 

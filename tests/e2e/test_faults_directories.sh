@@ -106,7 +106,7 @@ if [ "$(id -u)" = 0 ] && need_nobody; then runner=(as_nobody); chown -R "$NOBODY
 if [ "$case_failed" != skip ]; then
   root_before=$(ls -a / | md5sum)
   "${runner[@]}" bash -c 'mkdir gone && cd gone && rmdir ../gone && exec "$@"' _ \
-    faketime "$RUN_DATE 10:00:00" "$KORMEL" >screen 2>stderr </dev/null
+    "$AT_DATE" "$RUN_DATE 10:00:00" "$KORMEL" >screen 2>stderr </dev/null
   status=$?
   expect_status_zero
   expect_no_grep screen "error occurred"
