@@ -11,6 +11,8 @@
 // any failure, the archive left as it was; 2 for a wrong command line; 3 when
 // the archive or the file needs Zip64 (or the directory cannot be locked): the
 // archive is untouched and zip can store the file instead.
+//
+// KORMEL_ZIP_KILL_AT is a test hook only: see kill_point.hpp.
 #include <exception>
 #include <iostream>
 #include <new>
