@@ -4,9 +4,9 @@
 # asks nothing (no standard input needed).
 set -euo pipefail
 packages=(
-  cmake g++ make libgtest-dev googletest
+  cmake g++ make libgtest-dev googletest zlib1g-dev
   faketime libfaketime
-  zip unzip arj jlha-utils lhasa p7zip-full
+  zip unzip arj jlha-utils lhasa p7zip-full pigz
   tmux util-linux mount passwd procps perl e2fsprogs man-db groff-base
   dpkg-dev file apt lintian
   clang libclang-rt-14-dev
