@@ -59,9 +59,13 @@ std::vector<std::string> ToolDirectoryCandidates(const std::string& executableDi
           executableDirectory + "/libexec/kormel"};
 }
 
+void CheckCommandLength(std::string_view commandText) {
+  if (commandText.size() > kMaxCommandLength) RaiseError(error::kIllegalFunctionCall);
+}
+
 int RunCommand(std::string_view commandText, const std::vector<std::string>& arguments,
                platform::Console& screen) {
-  if (commandText.size() > kMaxCommandLength) RaiseError(error::kIllegalFunctionCall);
+  CheckCommandLength(commandText);
 
   const std::vector<std::string> environment = platform::EnvironmentEntries();
   const std::string interpreter = InterpreterOf(environment);
