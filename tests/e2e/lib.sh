@@ -2,6 +2,8 @@
 #   bash tests/e2e/test_NAME.sh PATH/TO/kormel
 # and each case starts in a fresh scratch directory of its own.
 set -u
+# A check at the end of a pipeline runs in this shell, so that it can fail the case.
+shopt -s lastpipe
 
 KORMEL=$(readlink -f "${1:?usage: $0 path/to/kormel}")
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

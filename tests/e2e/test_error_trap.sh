@@ -94,7 +94,7 @@ run_kormel 1996-03-05
   printf 'Working...'; three_empty; } | expect_content screen
 expect_bytes kormel.err 'old\r\n'
 
-TEST "a line too long for the splitter: the trap ends the Working... line, the day copy keeps what came before"
+TEST "a line too long for the splitter: the trap ends the Working... line, FDFATAL.ERR keeps what came before"
 good_setup
 crlf 'MAIL\ACTIVITY.LOG' Y Y Y N N 'LOGS\' 0 x >kormel.cfg
 { crlf '! first' '+ second'; head -c 32767 /dev/zero | tr '\0' 'L'; crlf ''; crlf 'after'; } >MAIL/ACTIVITY.LOG
@@ -102,8 +102,8 @@ run_kormel 1996-03-16
 expect_status_zero
 { summary_lines; trap_unknown_screen; } | expect_content screen
 unknown_record 03-16-1996 5 | expect_content kormel.err
-crlf '! first' '+ second' | expect_content LOGS/FDLOG.076
-crlf '-- 03-16-1996' '! first' | expect_content LOGS/FDFATAL.ERR
+expect_missing LOGS/FDLOG.076
+expect_content LOGS/FDFATAL.ERR < <(crlf '-- 03-16-1996' '! first')
 expect_exists MAIL/ACTIVITY.LOG
 
 TEST "on a terminal the trap's lines keep the colour of the moment, then the terminal is given back"
@@ -140,7 +140,7 @@ expect_status_zero
 expect_screen_starts want
 expect_fatal_report "Disk full"
 unknown_record 03-16-1996 5 | expect_content kormel.err
-crlf '+ sent' '~ ok' '! bad' | expect_content LOGS/FDLOG.076
-crlf '-- 03-16-1996' '! bad' | expect_content LOGS/FDFATAL.ERR
+expect_missing LOGS/FDLOG.076
+expect_content LOGS/FDFATAL.ERR < <(crlf '-- 03-16-1996' '! bad')
 
 summary
