@@ -194,8 +194,8 @@ void FindAppendStart(Channel& ch) {
   if (const void* mark = std::memchr(tail, kEndOfFileMark, got)) {
     at = start + static_cast<std::uint64_t>(static_cast<const char*>(mark) - tail);
   }
-  // A mark among the first bytes of the window has text in front of it that
-  // the window began after.
+  // The text that the new text will follow ends here; read on its own, since
+  // a mark at the window's start has that text in front of the window.
   char end[2];
   const std::uint64_t endAt = at >= sizeof end ? at - sizeof end : 0;
   fault = platform::ReadAt(ch.handle, endAt, end, static_cast<std::size_t>(at - endAt), got);

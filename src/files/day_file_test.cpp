@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "files/channels.h"
 #include "test_support.h"
@@ -26,14 +24,9 @@ class DayFileTest : public ::testing::Test {
 
   std::string At(const std::string& name) const { return (scratch_.path() / name).string(); }
   void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(At(name), std::ios::binary) << bytes;
+    test_support::PutFile(At(name), bytes);
   }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(At(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string Get(const std::string& name) const { return test_support::FileBytes(At(name)); }
   // Writes `content` as a day file over `old` (none when null), in pieces
   // of `piece` bytes, reading the old file `block` bytes at a time.
   std::string Rewrite(const std::string* old, const std::string& content, std::size_t piece,
