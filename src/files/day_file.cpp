@@ -76,7 +76,6 @@ std::unique_ptr<DayFile> DayFile::Open(const std::string& path,
   file->block_.reset(new (std::nothrow) char[file->blockSize_]);
   if (!file->block_) RaiseError(run::error::kOutOfMemory);
   file->state_ = State::comparing;
-  file->flush_ = true;
   return file;
 }
 
@@ -178,6 +177,9 @@ HostFault DayFile::Part() {
 // Turns what the temporary file holds, the new content's first bytes, into
 // the whole old content, a line end and those bytes again.
 HostFault DayFile::FollowOld() {
+  // The old content's lines may be nowhere else now: the new file must be on
+  // the disk before it takes their place.
+  flush_ = true;
   const std::uint64_t shared = placed_;
   HostFault fault = Place(block_.get() + (placed_ - oldAt_), static_cast<std::size_t>(OldEnd() - placed_));
   while (fault == HostFault::none && !oldEnded_) {
@@ -212,9 +214,8 @@ void DayFile::CloseOld() {
 
 HostFault DayFile::Keep() {
   HostFault fault = state_ == State::comparing ? Part() : HostFault::none;
-  // The old file held lines of this day: the new one must be on the disk
-  // before it takes their place. Any other file holds lines the mailer log
-  // still holds, and is flushed before the log is deleted.
+  // A file that replaces the old content holds only lines that the mailer
+  // log still holds, and is flushed before the log is deleted.
   if (fault == HostFault::none && flush_) fault = platform::SyncHandle(temp_);
   if (fault == HostFault::none) {
     fault = platform::CloseHandle(temp_);

@@ -81,7 +81,7 @@ class DayFile {
   int temp_ = -1;
   int old_ = -1;          // the old day file, while its content is weighed
   State state_ = State::straight;
-  bool flush_ = false;    // the rename puts a file of the day's lines out of the way
+  bool flush_ = false;    // the file keeps old content, which it must not lose
   std::size_t blockSize_;
   std::unique_ptr<char[]> block_;  // old content [oldAt_, oldAt_ + oldFill_)
   std::uint64_t oldAt_ = 0;
