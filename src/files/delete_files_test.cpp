@@ -44,7 +44,7 @@ class DeleteFilesTest : public ::testing::Test {
   std::string In(const std::string& name) const { return (dir_ / name).string(); }
   std::vector<std::string> Left() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

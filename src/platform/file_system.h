@@ -42,9 +42,13 @@ struct FileStatus {
   bool exists = false;
   bool isDirectory = false;
   bool isRegular = false;
-  bool readOnly = false;  ///< no write permission bit at all
+  /// Read-only for every user, as the DOS attribute was: no write permission
+  /// bit at all on POSIX, the read-only attribute on Windows.
+  bool readOnly = false;
   std::uint64_t size = 0;
   std::int64_t modifiedNs = 0;
+  /// Together the file's identity: the device and inode numbers on POSIX,
+  /// the volume serial number and the file index on Windows.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint32_t permissions = 0;  ///< the permission bits of the mode
@@ -57,6 +61,10 @@ struct DirectoryEntry {
   std::string name;
   bool isRegular = false;
   bool isDirectory = false;
+  /// Left out of a search by wildcards, as DOS's search without the hidden
+  /// and system attributes left it out: a name beginning with a dot on
+  /// POSIX, the hidden or the system attribute on Windows.
+  bool hidden = false;
 };
 
 /// How an existing file is opened.
@@ -64,10 +72,12 @@ enum class Access { read, write, readWrite };
 
 HostFault StatPath(const std::string& path, FileStatus& status);
 HostFault StatHandle(int handle, FileStatus& status);
-/// Lists a directory's entries (without "." and ".."), sorted by name.
+/// Lists a directory's entries (without "." and ".."), sorted by name; noFile
+/// when the directory does not exist.
 HostFault ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries);
-/// The process's working directory as an absolute path; noFile when it has
-/// been removed, so that no name is ever completed against a guess.
+/// The process's working directory as an absolute path on the current drive
+/// (on Windows without the drive: \FIDO\LOGS); noFile when it has been
+/// removed, so that no name is ever completed against a guess.
 HostFault CurrentDirectory(std::string& path);
 
 HostFault OpenExisting(const std::string& path, Access access, int& handle);

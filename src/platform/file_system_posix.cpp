@@ -124,7 +124,7 @@ HostFault ListDirectory(const std::string& path, std::vector<DirectoryEntry>& en
   while (struct dirent* ent = readdir(dir)) {
     std::string name = ent->d_name;
     if (name == "." || name == "..") continue;
-    DirectoryEntry entry{name, false, false};
+    DirectoryEntry entry{name, false, false, name.front() == '.'};
     struct stat st;
     if (fstatat(dirfd(dir), ent->d_name, &st, 0) == 0) {
       entry.isRegular = S_ISREG(st.st_mode);
