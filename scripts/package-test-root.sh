@@ -41,7 +41,7 @@ if ! apt-get install "${options[@]}" "$deb" </dev/null >install.log 2>&1; then
     { fail "apt-get install failed:"; tail -20 install.log >&2; }
 fi
 if ! installed kormel; then summary; exit 1; fi
-for package in zip p7zip-full; do
+for package in zip unzip p7zip-full; do
   installed "$package" || fail "apt-get did not bring $package"
 done
 for package in arj jlha-utils; do
@@ -51,9 +51,8 @@ for package in arj jlha-utils; do
     ! installed "$package" || fail "--no-install-recommends brought $package"
   fi
 done
-# Nothing installed calls unzip or lhasa. (zip itself recommends unzip.)
+# Nothing installed calls lhasa.
 ! installed lhasa || fail "apt-get brought lhasa, which nothing calls"
-[ "$mode" = with-recommends ] || ! installed unzip || fail "apt-get brought unzip, which nothing calls"
 [ "$(man -w kormel 2>/dev/null)" = /usr/share/man/man1/kormel.1.gz ] ||
   fail "man kormel does not find the installed page"
 

@@ -71,7 +71,7 @@ for example in kormel.cfg kormel.service kormel.timer crontab; do
 done
 
 TEST "the package holds the archivers in /usr/libexec/kormel"
-for archiver in PKZIP LHA ARJ; do
+for archiver in PKZIP LHA ARJ kormel-zip; do
   expect_in_package "/usr/libexec/kormel/$archiver"
   [ -x "$ROOT/usr/libexec/kormel/$archiver" ] || fail "/usr/libexec/kormel/$archiver is not executable"
 done
@@ -101,11 +101,11 @@ grep -qF "./build/kormel_$(field Version)_" "$REPO/README.md" ||
   fail "the README's Install section does not name kormel_$(field Version)_<arch>.deb"
 # names FIELD: the package names of a relation field, one a line.
 names() { field "$1" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | grep .; }
-for dependency in zip p7zip-full libc6 libstdc++6; do
+for dependency in zip unzip p7zip-full libc6 libstdc++6 zlib1g; do
   names Depends | grep -qxF "$dependency" || fail "Depends lacks $dependency: $(field Depends)"
 done
-# Nothing installed calls unzip or lhasa; Essential packages are never named.
-for unwanted in unzip lhasa bash coreutils awk mawk; do
+# Nothing installed calls lhasa; Essential packages are never named.
+for unwanted in lhasa bash coreutils awk mawk; do
   ! names Depends | grep -qxF "$unwanted" || fail "Depends names $unwanted: $(field Depends)"
   ! names Recommends | grep -qxF "$unwanted" || fail "Recommends names $unwanted: $(field Recommends)"
 done

@@ -4,9 +4,9 @@
 # asks nothing (no standard input needed).
 set -euo pipefail
 packages=(
-  cmake g++ make libgtest-dev googletest
+  cmake g++ make libgtest-dev googletest zlib1g-dev
   faketime libfaketime
-  zip unzip arj jlha-utils lhasa p7zip-full
+  zip unzip arj jlha-utils lhasa p7zip-full pigz
   tmux util-linux mount passwd procps perl e2fsprogs man-db groff-base
   dpkg-dev file apt lintian
   clang libclang-rt-14-dev
@@ -27,4 +27,4 @@ fi
 echo "setup.sh: installing ${missing[*]}"
 "${as_root[@]}" apt-get update -qq </dev/null
 # env, because sudo clears the environment it is given.
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "${missing[@]}" </dev/null

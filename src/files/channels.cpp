@@ -18,6 +18,7 @@ using run::RaiseError;
 namespace error = run::error;
 
 constexpr char kEndOfFileMark = '\x1a';
+constexpr const char* kAlreadyOpen = "Already open on another channel";
 
 struct Channel final : InputSource {
   OpenMode mode = OpenMode::input;
@@ -36,14 +37,17 @@ struct Channel final : InputSource {
   bool cutPending = false;   // output: the first write-out cuts the file
   std::uint64_t toReserve = 0;  // output: space to set aside once the file is cut
   bool reserved = false;     // output: space may be set aside beyond the end
+  std::unique_ptr<DayFile> dayFile;  // a day file: the handle is its temporary file's
+  std::string textEnd;       // append: the last bytes in front of where writing starts
 
   Channel() = default;
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
   // A channel given up on the way, when its open fails after the file was
-  // opened, gives the handle back; Release hands it over itself.
+  // opened, gives the handle back (a day file gives itself up); Release
+  // hands it over itself.
   ~Channel() override {
-    if (handle >= 0) platform::CloseHandle(handle);
+    if (handle >= 0 && !dayFile) platform::CloseHandle(handle);
   }
 
   std::string_view Available() override {
@@ -54,6 +58,7 @@ struct Channel final : InputSource {
     return {buffer.get() + position, fill - position};
   }
   void Consume(std::size_t count) override { position += count; }
+  std::string Name() const override { return hostPath; }
 
   // Reads straight into the caller's buffer once this one is used up, so that
   // a large file is not copied twice.
@@ -75,7 +80,9 @@ struct Channel final : InputSource {
   std::size_t ReadUpToMark(char* destination, std::size_t capacity) {
     std::size_t got = 0;
     HostFault fault = platform::ReadBlock(handle, destination, capacity, got);
-    if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+    if (fault != HostFault::none) {
+      RaiseError(TransferRefusal(fault), Refused("cannot read", hostPath, fault));
+    }
     taken += got;
     if (got == 0) {
       sawFileEnd = true;
@@ -91,25 +98,30 @@ struct Channel final : InputSource {
 
 std::array<std::unique_ptr<Channel>, 256> table;
 
+// A channel used against the rules of the layer.
+[[noreturn]] void BadChannel(int channel, const char* reason) {
+  RaiseError(error::kBadFileNameOrNumber, {"", "channel " + std::to_string(channel), reason});
+}
+
 void CheckNumber(int channel) {
-  if (channel < 1 || channel > 255) RaiseError(error::kBadFileNameOrNumber);
+  if (channel < 1 || channel > 255) BadChannel(channel, "No such channel");
 }
 
 Channel& OpenChannel(int channel) {
   CheckNumber(channel);
-  if (!table[channel]) RaiseError(error::kBadFileNameOrNumber);
+  if (!table[channel]) BadChannel(channel, "Not open");
   return *table[channel];
 }
 
 Channel& InputChannel(int channel) {
   Channel& ch = OpenChannel(channel);
-  if (ch.mode != OpenMode::input) RaiseError(error::kBadFileNameOrNumber);
+  if (ch.mode != OpenMode::input) BadChannel(channel, "Not open for input");
   return ch;
 }
 
 Channel& OutputChannel(int channel) {
   Channel& ch = OpenChannel(channel);
-  if (ch.mode == OpenMode::input) RaiseError(error::kBadFileNameOrNumber);
+  if (ch.mode == OpenMode::input) BadChannel(channel, "Not open for output");
   return ch;
 }
 
@@ -121,14 +133,32 @@ void Reserve(Channel& ch, std::uint64_t bytes) {
   ch.reserved = true;
 }
 
-// Gives up a channel's handle and frees it, whatever the host says.
-HostFault Release(int channel) {
+// How a channel's file is left: closed by its step, or given up, when a
+// write-out failed or the end of the run closes what a failure left open.
+enum class Leaving { closed, givenUp };
+
+// Gives up a channel's handle and frees it, whatever the host says. A day
+// file takes its place only when its step closes it.
+HostFault Release(int channel, Leaving leaving) {
+  Channel& ch = *table[channel];
   // What was set aside and not written is given back; it was only a hint.
-  if (table[channel]->reserved) platform::GiveBackReserve(table[channel]->handle);
-  HostFault fault = platform::CloseHandle(table[channel]->handle);
-  table[channel]->handle = -1;
+  if (ch.reserved) platform::GiveBackReserve(ch.handle);
+  HostFault fault = HostFault::none;
+  if (!ch.dayFile) {
+    fault = platform::CloseHandle(ch.handle);
+  } else if (leaving == Leaving::closed) {
+    fault = ch.dayFile->Keep();
+  } else {
+    ch.dayFile->GiveUp();
+  }
+  ch.handle = -1;
   table[channel].reset();
   return fault;
+}
+
+// The number for a write-out (or a day file's completion) the host refused.
+run::ErrorNumber WriteRefusal(HostFault fault) {
+  return fault == HostFault::noSpace ? error::kDiskFull : TransferRefusal(fault);
 }
 
 // Writes bytes to a channel's file, cutting it first when its cut is still
@@ -144,11 +174,13 @@ void WriteOutBytes(int channel, const char* bytes, std::size_t count) {
   }
   if (fault == HostFault::none && count > 0) {
     std::size_t stored = 0;
-    fault = platform::WriteAll(ch.handle, bytes, count, stored);
+    fault = ch.dayFile ? ch.dayFile->Write(bytes, count)
+                       : platform::WriteAll(ch.handle, bytes, count, stored);
   }
   if (fault == HostFault::none) return;
-  Release(channel);
-  RaiseError(fault == HostFault::noSpace ? error::kDiskFull : TransferRefusal(fault));
+  run::FailureDescription what = Refused("cannot write to", ch.hostPath, fault);
+  Release(channel, Leaving::givenUp);
+  RaiseError(WriteRefusal(fault), std::move(what));
 }
 
 // Writes out what the buffer holds.
@@ -167,13 +199,26 @@ void FindAppendStart(Channel& ch) {
   const std::uint64_t start = size > kAppendMarkWindow ? size - kAppendMarkWindow : 0;
   std::size_t got = 0;
   HostFault fault = platform::ReadAt(ch.handle, start, tail, static_cast<std::size_t>(size - start), got);
-  if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+  if (fault != HostFault::none) {
+    RaiseError(TransferRefusal(fault), Refused("cannot read", ch.hostPath, fault));
+  }
   std::uint64_t at = start + got;
   if (const void* mark = std::memchr(tail, kEndOfFileMark, got)) {
     at = start + static_cast<std::uint64_t>(static_cast<const char*>(mark) - tail);
   }
+  // The text that the new text will follow ends here; read on its own, since
+  // a mark at the window's start has that text in front of the window.
+  char end[2];
+  const std::uint64_t endAt = at >= sizeof end ? at - sizeof end : 0;
+  fault = platform::ReadAt(ch.handle, endAt, end, static_cast<std::size_t>(at - endAt), got);
+  if (fault != HostFault::none) {
+    RaiseError(TransferRefusal(fault), Refused("cannot read", ch.hostPath, fault));
+  }
+  ch.textEnd.assign(end, got);
   fault = platform::SeekTo(ch.handle, at);
-  if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+  if (fault != HostFault::none) {
+    RaiseError(TransferRefusal(fault), Refused("cannot seek in", ch.hostPath, fault));
+  }
 }
 
 }  // namespace
@@ -190,14 +235,24 @@ bool IsOpen(const std::string& key, const platform::FileStatus& status) {
   return false;
 }
 
-void OpenFile(std::string_view name, int channel, OpenMode mode) {
+namespace {
+
+// Opens a file on a channel; a day file when `sameDay` is given.
+void Open(std::string_view name, int channel, OpenMode mode, const SameDayTest* sameDay) {
   CheckNumber(channel);
-  if (table[channel]) RaiseError(error::kFileAlreadyOpen);
+  const std::string doing(OpenDoing(mode));
+  if (table[channel]) {
+    RaiseError(error::kFileAlreadyOpen, {doing, std::string(name), "Channel in use"});
+  }
   CompletedName completed = CompleteName(name, Wildcards::refused);
-  if (mode != OpenMode::input && IsOpen(completed.key, {})) RaiseError(error::kFileAlreadyOpen);
+  if (mode != OpenMode::input && IsOpen(completed.key, {})) {
+    RaiseError(error::kFileAlreadyOpen, {doing, std::string(name), kAlreadyOpen});
+  }
 
   HostPath host = FindOnHost(completed);
-  if (host.fault != HostFault::none) RaiseError(OpenRefusal(host.fault, mode));
+  if (host.fault != HostFault::none) {
+    RaiseError(OpenRefusal(host.fault, mode), Refused(doing, ShownPath(completed, host), host.fault));
+  }
   const std::string path = host.path();
 
   auto ch = std::make_unique<Channel>();
@@ -207,37 +262,70 @@ void OpenFile(std::string_view name, int channel, OpenMode mode) {
   platform::FileStatus status;
   HostFault fault = platform::StatPath(path, status);
   if (fault == HostFault::none) {
-    if (status.isDirectory) RaiseError(error::kPathFileAccessError);
+    if (status.isDirectory) {
+      RaiseError(error::kPathFileAccessError, {doing, path, "Is a directory"});
+    }
     if (mode != OpenMode::input) {
       // A file without any write bit is read-only for every user, root too.
-      if (status.readOnly) RaiseError(error::kPathFileAccessError);
-      if (IsOpen(completed.key, status)) RaiseError(error::kFileAlreadyOpen);
+      if (status.readOnly) {
+        RaiseError(error::kPathFileAccessError, {doing, path, std::string(kReadOnlyReason)});
+      }
+      if (IsOpen(completed.key, status)) {
+        RaiseError(error::kFileAlreadyOpen, {doing, path, kAlreadyOpen});
+      }
     }
+  }
+  if (sameDay && (fault == HostFault::noFile || (fault == HostFault::none && status.isRegular))) {
+    ch->dayFile = DayFile::Open(path, status, *sameDay);
+    ch->handle = ch->dayFile->handle();
+  } else if (fault == HostFault::none) {
     const platform::Access access = mode == OpenMode::input    ? platform::Access::read
                                     : mode == OpenMode::output ? platform::Access::write
                                                                : platform::Access::readWrite;
     fault = platform::OpenExisting(path, access, ch->handle);
-    if (fault != HostFault::none) RaiseError(OpenRefusal(fault, mode));
+    if (fault != HostFault::none) {
+      RaiseError(OpenRefusal(fault, mode), Refused(doing, path, fault));
+    }
     // An existing file keeps its bytes until the first write-out; a file
     // just created has nothing to cut (and a needless cut makes some file
     // systems write the whole file out at its close).
     ch->cutPending = mode == OpenMode::output;
   } else if (fault == HostFault::noFile) {
-    if (mode == OpenMode::input) RaiseError(error::kFileNotFound);
+    if (mode == OpenMode::input) RaiseError(error::kFileNotFound, Refused(doing, path, fault));
     fault = platform::CreateNew(path, mode == OpenMode::append ? platform::Access::readWrite
                                                                : platform::Access::write,
                                 ch->handle);
-    if (fault != HostFault::none) RaiseError(CreateRefusal(fault, mode));
+    if (fault != HostFault::none) {
+      RaiseError(CreateRefusal(fault, mode), Refused(doing, path, fault));
+    }
   } else {
-    RaiseError(OpenRefusal(fault, mode));
+    RaiseError(OpenRefusal(fault, mode), Refused(doing, path, fault));
   }
-  platform::StatHandle(ch->handle, ch->identity);
+  // A day file is known by the file it replaces, so that the same file
+  // opened on another channel is found.
+  if (ch->dayFile && status.exists) {
+    ch->identity = status;
+  } else {
+    platform::StatHandle(ch->handle, ch->identity);
+  }
 
   ch->buffer.reset(new (std::nothrow) char[kChannelBufferSize]);
-  if (!ch->buffer) RaiseError(error::kOutOfMemory);
+  if (!ch->buffer) {
+    RaiseError(error::kOutOfMemory, {doing, path, "No memory for its buffer"});
+  }
   if (mode != OpenMode::input) ch->out = {ch->buffer.get(), 0, kChannelBufferSize};
   if (mode == OpenMode::append) FindAppendStart(*ch);
   table[channel] = std::move(ch);
+}
+
+}  // namespace
+
+void OpenFile(std::string_view name, int channel, OpenMode mode) {
+  Open(name, channel, mode, nullptr);
+}
+
+void OpenDayFile(std::string_view name, int channel, const SameDayTest& sameDay) {
+  Open(name, channel, OpenMode::output, &sameDay);
 }
 
 bool EndOfInput(int channel) { return InputChannel(channel).Available().empty(); }
@@ -302,11 +390,20 @@ void WriteLine(int channel, std::string_view text) {
 
 namespace {
 
-void CloseOne(int channel) {
+void CloseOne(int channel, Leaving leaving) {
   if (!table[channel]) return;
-  if (table[channel]->mode != OpenMode::input) WriteOut(channel);
-  HostFault fault = Release(channel);
-  if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+  const bool dayFile = table[channel]->dayFile != nullptr;
+  // A day file given up needs none of its content written.
+  if (table[channel]->mode != OpenMode::input && !(dayFile && leaving == Leaving::givenUp)) {
+    WriteOut(channel);
+  }
+  const std::string path = table[channel]->hostPath;
+  HostFault fault = Release(channel, leaving);
+  // A day file's completion writes, too.
+  if (fault != HostFault::none) {
+    RaiseError(dayFile ? WriteRefusal(fault) : TransferRefusal(fault),
+               Refused(dayFile ? "cannot write to" : "cannot close", path, fault));
+  }
 }
 
 }  // namespace
@@ -314,14 +411,14 @@ void CloseOne(int channel) {
 void CloseChannels(std::initializer_list<int> channels) {
   for (auto it = std::rbegin(channels); it != std::rend(channels); ++it) {
     CheckNumber(*it);
-    CloseOne(*it);
+    CloseOne(*it, Leaving::closed);
   }
 }
 
 bool CloseNextOpen() {
   for (int channel = 1; channel <= 255; ++channel) {
     if (table[channel]) {
-      CloseOne(channel);
+      CloseOne(channel, Leaving::givenUp);
       return true;
     }
   }
@@ -374,5 +471,10 @@ platform::FileStatus SeenOf(int channel) {
 }
 
 std::string HostPathOf(int channel) { return OpenChannel(channel).hostPath; }
+
+std::string TextEndOf(int channel) {
+  Channel& ch = OutputChannel(channel);
+  return ch.mode == OpenMode::append ? ch.textEnd : std::string();
+}
 
 }  // namespace kormel::files

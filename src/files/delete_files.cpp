@@ -22,15 +22,18 @@ bool HasWildcards(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
 }
 
+constexpr const char* kDoing = "cannot delete";
+
 bool Hidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
 // The entries of `directory` that the last component `pattern` names.
 std::vector<std::string> Matches(const HostPath& host, const std::string& pattern) {
   if (!HasWildcards(pattern)) {
     // The lookup has found the one file already, also in a directory that
-    // may be entered but not listed.
+    // may be entered but not listed. A name given in full is meant, hidden
+    // or not: only a pattern passes hidden files over.
     platform::FileStatus status;
-    if (!host.leafFound || Hidden(host.leaf) ||
+    if (!host.leafFound ||
         platform::StatPath(host.directory + host.leaf, status) != HostFault::none ||
         !status.isRegular) {
       return {};
@@ -74,25 +77,48 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
 
 void DeleteFiles(std::string_view name, const DeletionCheck& check) {
   const CompletedName completed = CompleteName(name, Wildcards::allowed);
-  if (completed.components.empty()) RaiseError(error::kFileNotFound);
+  if (completed.components.empty()) {
+    RaiseError(error::kFileNotFound, {kDoing, std::string(name), "No file matches"});
+  }
   const HostPath host = FindOnHost(completed);
-  if (host.fault != HostFault::none) RaiseError(error::kFileNotFound);
+  if (host.fault != HostFault::none) {
+    RaiseError(error::kFileNotFound, Refused(kDoing, ShownPath(completed, host), host.fault));
+  }
 
-  const std::vector<std::string> matches = Matches(host, completed.components.back());
-  if (matches.empty()) RaiseError(error::kFileNotFound);
+  const std::string& pattern = completed.components.back();
+  const std::vector<std::string> matches = Matches(host, pattern);
+  if (matches.empty()) {
+    RaiseError(error::kFileNotFound,
+               {kDoing, host.directory + (HasWildcards(pattern) ? pattern : host.leaf),
+                HasWildcards(pattern) ? "No file matches" : "No such file"});
+  }
 
   const std::string keyDirectory = completed.key.substr(0, completed.key.rfind('\\') + 1);
+  const bool named = !HasWildcards(completed.components.back());
   for (const std::string& match : matches) {
-    const std::string path = host.directory + match;
+    std::string path = host.directory + match;
+    // A name given in full that is a link names the file it leads to, the
+    // one a program opening the name reads: that file goes, the link stays.
+    HostFault fault = named ? platform::ResolvePath(host.directory + match, path) : HostFault::none;
+    if (fault != HostFault::none) {
+      RaiseError(DeletionRefusal(fault), Refused(kDoing, host.directory + match, fault));
+    }
     platform::FileStatus status;
-    HostFault fault = platform::StatPath(path, status);
-    if (fault != HostFault::none) RaiseError(DeletionRefusal(fault));
-    if (IsOpen(keyDirectory + UpperCase(match), status)) RaiseError(error::kFileAlreadyOpen);
+    fault = platform::StatPath(path, status);
+    if (fault != HostFault::none) RaiseError(DeletionRefusal(fault), Refused(kDoing, path, fault));
+    if (IsOpen(keyDirectory + UpperCase(match), status)) {
+      RaiseError(error::kFileAlreadyOpen, {kDoing, path, "The file is open"});
+    }
     // A file without any write bit is read-only for every user, root too.
-    if (status.readOnly) RaiseError(error::kPathFileAccessError);
-    if (check) check(status);
+    if (status.readOnly) {
+      RaiseError(error::kPathFileAccessError, {kDoing, path, std::string(kReadOnlyReason)});
+    }
+    if (check) {
+      const run::FailureSubject subject(kDoing, path);
+      check(status);
+    }
     fault = platform::RemoveFile(path);
-    if (fault != HostFault::none) RaiseError(DeletionRefusal(fault));
+    if (fault != HostFault::none) RaiseError(DeletionRefusal(fault), Refused(kDoing, path, fault));
   }
 }
 

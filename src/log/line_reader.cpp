@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/byte_marks.h"
 #include "run/failure.h"
@@ -22,7 +23,10 @@ LineReader::LineReader(files::InputSource& input)
     : input_(input), nextNul_(kUnknown), nextCr_(kUnknown) {
   buffer_.reset(new (std::nothrow) char[kBufferSize]);
   crMarks_.reset(new (std::nothrow) std::uint64_t[kMarkWords]);
-  if (!buffer_ || !crMarks_) run::RaiseError(run::error::kOutOfStringSpace);
+  if (!buffer_ || !crMarks_) {
+    run::RaiseError(run::error::kOutOfStringSpace,
+                    {"cannot read", input_.Name(), "No memory for the line buffer"});
+  }
 }
 
 // Takes the bytes from `from` to `to` into the line being collected, moving
@@ -108,7 +112,11 @@ void LineReader::MarkCrs(std::size_t from) {
 }
 
 bool LineReader::FillBuffer() {
-  if (tooLong_) run::RaiseError(run::error::kIllegalFunctionCall);
+  if (tooLong_) {
+    run::RaiseError(run::error::kIllegalFunctionCall,
+                    {"cannot read", input_.Name(),
+                     "A line reaches " + std::to_string(kMaxLineLength + 1) + " bytes"});
+  }
   if (!ended_) {
     std::size_t firstMoved = end_;
     std::size_t to = Keep(current_, 0, firstMoved);

@@ -30,6 +30,13 @@ enum class HostFault {
   other,
 };
 
+/// The host's own words for `fault`, such as "Permission denied": those of the
+/// host's error code when the latest call here that failed reported it. A
+/// fault the file layer concluded itself (a component that is no directory,
+/// a name not in its directory) gets the words of the code that stands for
+/// its kind.
+std::string ReasonOf(HostFault fault);
+
 /// What a stat of a path or handle tells.
 struct FileStatus {
   bool exists = false;
@@ -44,6 +51,9 @@ struct FileStatus {
   /// the volume serial number and the file index on Windows.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint32_t permissions = 0;  ///< the permission bits of the mode
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
 };
 
 /// One entry of a directory listing.
@@ -90,6 +100,19 @@ HostFault GiveBackReserve(int handle);
 HostFault CloseHandle(int handle);
 /// Flushes a file, or a directory, to the disk.
 HostFault SyncPath(const std::string& path);
+/// Flushes an open file to the disk.
+HostFault SyncHandle(int handle);
 HostFault RemoveFile(const std::string& path);
+/// Puts the file `from` in the place of `to` in one step: whoever looks
+/// finds the old `to` or the new one, never neither nor a part.
+HostFault RenameOver(const std::string& from, const std::string& to);
+/// The path with every symbolic link in it followed: the file it names.
+HostFault ResolvePath(const std::string& path, std::string& resolved);
+/// none when this process may write to the file; the host's refusal otherwise
+/// (a file it may not write, an immutable file, a read-only file system).
+HostFault CheckWritable(const std::string& path);
+/// Gives an open file the permission bits, and where the host allows it the
+/// owner and group, of `like`; a refusal leaves the file as it is.
+void TakeOverAttributes(int handle, const FileStatus& like);
 
 }  // namespace kormel::platform

@@ -9,11 +9,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 namespace kormel::platform {
 namespace {
 
-HostFault FaultOf(int err) {
+// The sort and the code of the latest refusal, for the words of ReasonOf.
+HostFault latestFault = HostFault::none;
+int latestCode = 0;
+
+HostFault SortOf(int err) {
   switch (err) {
     case 0: return HostFault::none;
     case ENOENT: return HostFault::noFile;
@@ -39,6 +45,33 @@ HostFault FaultOf(int err) {
   }
 }
 
+HostFault FaultOf(int err) {
+  latestFault = SortOf(err);
+  latestCode = err;
+  return latestFault;
+}
+
+// The code whose words stand for a fault of this kind.
+int CodeOfKind(HostFault fault) {
+  switch (fault) {
+    case HostFault::none: return 0;
+    case HostFault::noDirectory:
+    case HostFault::noFile: return ENOENT;
+    case HostFault::accessDenied: return EACCES;
+    case HostFault::locked: return EROFS;
+    case HostFault::noHandles: return EMFILE;
+    case HostFault::noSpace: return ENOSPC;
+    case HostFault::deviceFailure: return EIO;
+    case HostFault::noDevice: return ENODEV;
+    case HostFault::noMedium: return ENOMEDIUM;
+    case HostFault::badMedium: return EMEDIUMTYPE;
+    case HostFault::nameTooLong: return ENAMETOOLONG;
+    case HostFault::noMemory: return ENOMEM;
+    case HostFault::other: return EINVAL;
+  }
+  return EINVAL;
+}
+
 void Fill(const struct stat& st, FileStatus& status) {
   status.exists = true;
   status.isDirectory = S_ISDIR(st.st_mode);
@@ -48,6 +81,9 @@ void Fill(const struct stat& st, FileStatus& status) {
   status.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   status.device = st.st_dev;
   status.inode = st.st_ino;
+  status.permissions = st.st_mode & 07777;
+  status.owner = st.st_uid;
+  status.group = st.st_gid;
 }
 
 int FlagsOf(Access access) {
@@ -60,6 +96,10 @@ int FlagsOf(Access access) {
 }
 
 }  // namespace
+
+std::string ReasonOf(HostFault fault) {
+  return std::strerror(fault == latestFault && latestCode != 0 ? latestCode : CodeOfKind(fault));
+}
 
 HostFault StatPath(const std::string& path, FileStatus& status) {
   status = FileStatus{};
@@ -102,7 +142,7 @@ HostFault CurrentDirectory(std::string& path) {
   std::string buffer(PATH_MAX, '\0');
   if (!getcwd(buffer.data(), buffer.size())) {
     path.clear();
-    return errno == ERANGE ? HostFault::nameTooLong : FaultOf(errno);
+    return FaultOf(errno == ERANGE ? ENAMETOOLONG : errno);
   }
   buffer.resize(buffer.find('\0'));
   path = std::move(buffer);
@@ -156,7 +196,7 @@ HostFault WriteAll(int handle, const char* bytes, std::size_t count, std::size_t
       if (errno == EINTR) continue;
       return FaultOf(errno);
     }
-    if (n == 0) return HostFault::noSpace;
+    if (n == 0) return FaultOf(ENOSPC);  // a short count: the disk is full
     stored += static_cast<std::size_t>(n);
   }
   return HostFault::none;
@@ -198,8 +238,42 @@ HostFault SyncPath(const std::string& path) {
   return fault;
 }
 
+HostFault SyncHandle(int handle) {
+  return fsync(handle) != 0 && errno != EINVAL ? FaultOf(errno) : HostFault::none;
+}
+
 HostFault RemoveFile(const std::string& path) {
   return unlink(path.c_str()) != 0 ? FaultOf(errno) : HostFault::none;
+}
+
+HostFault RenameOver(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) != 0 ? FaultOf(errno) : HostFault::none;
+}
+
+HostFault ResolvePath(const std::string& path, std::string& resolved) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) {
+    resolved.clear();
+    return FaultOf(errno);
+  }
+  resolved = real;
+  free(real);
+  return HostFault::none;
+}
+
+HostFault CheckWritable(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ? FaultOf(errno)
+                                                                 : HostFault::none;
+}
+
+void TakeOverAttributes(int handle, const FileStatus& like) {
+  // Only root may give a file away; anyone may keep it as it is.
+  if (fchown(handle, like.owner, like.group) != 0) {
+    // The owner stays this process's; the bits below still hold.
+  }
+  if (fchmod(handle, static_cast<mode_t>(like.permissions)) != 0) {
+    // The bits of a newly created file stay.
+  }
 }
 
 }  // namespace kormel::platform

@@ -21,6 +21,8 @@ struct ProgramEnd {
   /// signal's number when a signal ended it; on Windows the exit code as
   /// the system gives it (a code of 2^31 or more is negative here).
   int status = 0;
+  /// The host's words for why the program did not start.
+  std::string reason;
 };
 
 /// Runs `program` (a path, not looked up on PATH) with `arguments` (the

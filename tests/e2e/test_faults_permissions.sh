@@ -48,8 +48,8 @@ protected() {
   case $file in
     LOGS/FDLOG.$DAY)
       expect_errors_after_earlier 75
-      expect_unchanged MAIL/ACTIVITY.LOG LOGS/FDFATAL.ERR LOGS/FDLOG.$DAY
-      expect_bytes LOGS/FDTRANS.$DAY ''     # opened before the failure, never written
+      # FDTRANS, opened before the failure, stays as it was too.
+      expect_unchanged MAIL/ACTIVITY.LOG LOGS/FDFATAL.ERR LOGS/FDLOG.$DAY LOGS/FDTRANS.$DAY
       ;;
     LOGS/FDTRANS.$DAY)
       expect_errors_after_earlier 75
@@ -66,13 +66,37 @@ protected() {
       ;;
     MAIL/ACTIVITY.LOG)
       # Everything but the deletion is done; the log stays for the next run.
+      # The day's files of the earlier run come first.
       expect_errors_after_earlier 75
       expect_unchanged MAIL/ACTIVITY.LOG
-      expect_same LOGS/FDLOG.$DAY MAIL/ACTIVITY.LOG
+      expect_content LOGS/FDLOG.$DAY < <(crlf old; cat MAIL/ACTIVITY.LOG)
       expect_bytes LOGS/FDFATAL.ERR "-- 03-15-1996\r\n!old\r\n-- $DATE_TEXT\r\n!error\r\n"
-      expect_bytes LOGS/FDTRANS.$DAY '*sent\r\n'
+      expect_bytes LOGS/FDTRANS.$DAY '*old\r\n*sent\r\n'
       ;;
   esac
+  expect_refusal_named "$how" "$file"
+}
+
+# expect_refusal_named HOW FILE: standard error ends with the line that names
+# FILE's host path, what kormel was doing to it, and why that was refused;
+# before it stands only the line of the failure the trap was handling when
+# the error log itself was the file.
+expect_refusal_named() {
+  local doing reason lines=1
+  case $2 in
+    LOGS/FDLOG.* | LOGS/FDTRANS.*) doing="cannot create" ;;
+    MAIL/ACTIVITY.LOG) doing="cannot delete" ;;
+    kormel.err) doing="cannot append to"; lines=2 ;;
+    *) doing="cannot append to" ;;
+  esac
+  case $1 in
+    read-only) reason="Read-only (no write permission bit set)" ;;
+    immutable) reason="Operation not permitted" ;;
+    *) reason="Permission denied" ;;
+  esac
+  local want="kormel: $doing $CASE_DIR/$2: $reason (error 75)"
+  [ "$(wc -l <stderr)" = "$lines" ] && [ "$(tail -n 1 stderr)" = "$want" ] ||
+    fail "stderr is not $lines line(s) ending with '$want': $(cat stderr)"
 }
 
 # expect_errors_after_earlier NUMBER: kormel.err holds the earlier record and one for NUMBER.
@@ -102,7 +126,7 @@ for how in read-only immutable; do
   expect_status_zero
   expect_grep screen "Done!"
   expect_unchanged kormel.err MAIL/ACTIVITY.LOG
-  expect_same LOGS/FDLOG.$DAY MAIL/ACTIVITY.LOG
+  expect_content LOGS/FDLOG.$DAY < <(crlf old; cat MAIL/ACTIVITY.LOG)
 done
 
 TEST "a mailer log nobody may not read (000), run as nobody: 75 before any output is touched"
@@ -115,6 +139,7 @@ if need_nobody; then
   expect_status_zero
   expect_errors_after_earlier 75
   expect_unchanged LOGS/FDFATAL.ERR LOGS/FDTRANS.$DAY LOGS/FDLOG.$DAY
+  expect_failure_line 75 "kormel: cannot open $CASE_DIR/MAIL/ACTIVITY.LOG: Permission denied (error 75)"
 fi
 
 summary
