@@ -46,6 +46,9 @@ if(KORMEL_TESTS)
   # The command runner's tests drive /bin/sh through COMSPEC; the runner's
   # Windows side is the interpreter's (src/platform/interpreter_win32_test.cpp).
   list(FILTER KORMEL_UNIT_TESTS EXCLUDE REGEX "/run_command_test\\.cpp$")
+  # Puts a std::filesystem::path where a std::string goes, which only POSIX's
+  # narrow paths allow; the day files' rule is tried under wine end to end.
+  list(FILTER KORMEL_UNIT_TESTS EXCLUDE REGEX "/day_file_test\\.cpp$")
   add_executable(kormel_tests ${KORMEL_UNIT_TESTS} tools/dayfile/day_rule_test.cpp)
   target_link_libraries(kormel_tests PRIVATE kormel_core kormel_day_rule GTest::gtest GTest::gtest_main)
   target_include_directories(kormel_tests PRIVATE tests/unit)
@@ -63,6 +66,14 @@ if(KORMEL_TESTS)
     # a fixture written through a text-mode stream, which on Windows writes
     # "x\r\n" as four bytes
     DeleteFilesTest.TheCheckSeesEachMatchAndCanKeepIt
+    # a symbolic link, which mingw's std::filesystem cannot make
+    DeleteFilesTest.ALinkNamedInFullTakesTheFileItLeadsToAndStays
+    # the C library's words for the causes ("No such file or directory");
+    # Windows has words of its own ("The system cannot find the file
+    # specified"), which the end-to-end suite sees
+    FailureDescriptionTest.AnOpenNamesTheHostPathWhatItWasForAndWhy
+    FailureDescriptionTest.AWriteOutNamesTheFileItCouldNotWriteTo
+    FailureDescriptionTest.ADeletionNamesTheFileOrThePatternAndWhy
   )
   list(JOIN KORMEL_POSIX_ONLY_TESTS ":" posix_only)
   add_test(NAME unit COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e-windows/wine-run --on-drive-c
