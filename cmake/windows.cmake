@@ -81,3 +81,46 @@ if(KORMEL_TESTS)
   set_tests_properties(unit PROPERTIES TIMEOUT 600
     ENVIRONMENT "KORMEL_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine")
 endif()
+
+# The ZIP package, kormel-2.30-win64.zip: `cmake --build build-windows
+# --target package`. Unzipped, the folder holds kormel.exe with libexec\
+# beside it, where kormel.exe looks for its archivers, and the texts a
+# Windows sysop reads in Notepad: CR LF line ends, the manual as plain text.
+install(PROGRAMS
+  ${CMAKE_CURRENT_SOURCE_DIR}/libexec/PKZIP.CMD
+  ${CMAKE_CURRENT_SOURCE_DIR}/libexec/LHA.CMD
+  ${CMAKE_CURRENT_SOURCE_DIR}/libexec/ARJ.CMD
+  ${CMAKE_CURRENT_SOURCE_DIR}/libexec/archive-common.cmd
+  DESTINATION libexec)
+install(TARGETS dayfile RUNTIME DESTINATION libexec)
+
+find_program(KORMEL_GROFF groff REQUIRED)
+set(KORMEL_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/texts)
+add_custom_command(
+  OUTPUT ${KORMEL_TEXTS}/KORMEL.TXT ${KORMEL_TEXTS}/README.TXT ${KORMEL_TEXTS}/LICENSE.TXT
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KORMEL_TEXTS}
+  # Plain ASCII without overstriking, which Notepad would show as ^H.
+  COMMAND sh -c "'${KORMEL_GROFF}' -t -man -Tascii -P-cbou \"$1\" | sed 's/$/\\r/' > \"$2/KORMEL.TXT\""
+    sh ${CMAKE_CURRENT_SOURCE_DIR}/doc/kormel.1 ${KORMEL_TEXTS}
+  COMMAND sh -c "sed 's/\\r$//; s/$/\\r/' \"$1\" > \"$2\"" sh
+    ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${KORMEL_TEXTS}/README.TXT
+  COMMAND sh -c "sed 's/\\r$//; s/$/\\r/' \"$1\" > \"$2\"" sh
+    ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${KORMEL_TEXTS}/LICENSE.TXT
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/doc/kormel.1 ${CMAKE_CURRENT_SOURCE_DIR}/README.md
+    ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+  COMMENT "Texts with CR LF line ends for the Windows package"
+  VERBATIM)
+add_custom_target(kormel_windows_texts ALL
+  DEPENDS ${KORMEL_TEXTS}/KORMEL.TXT ${KORMEL_TEXTS}/README.TXT ${KORMEL_TEXTS}/LICENSE.TXT)
+install(FILES ${KORMEL_TEXTS}/KORMEL.TXT ${KORMEL_TEXTS}/README.TXT ${KORMEL_TEXTS}/LICENSE.TXT
+  DESTINATION .)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/kormel-windows.cfg
+  DESTINATION examples RENAME kormel.cfg)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME kormel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_SYSTEM_NAME win64)
+set(CPACK_PACKAGE_FILE_NAME kormel-${PROJECT_VERSION}-win64)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
