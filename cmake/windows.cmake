@@ -78,8 +78,22 @@ if(KORMEL_TESTS)
   list(JOIN KORMEL_POSIX_ONLY_TESTS ":" posix_only)
   add_test(NAME unit COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e-windows/wine-run --on-drive-c
     $<TARGET_FILE:kormel_tests> --gtest_filter=-${posix_only})
-  set_tests_properties(unit PROPERTIES TIMEOUT 600
+  # Every run under wine shares the build's prefix and its wineserver: one
+  # at a time, so that a suite may stop the wineserver it started.
+  set_tests_properties(unit PROPERTIES TIMEOUT 600 RESOURCE_LOCK wine_prefix
     ENVIRONMENT "KORMEL_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine")
+
+  # The end-to-end suites run kormel.exe under wine; the sample's split is
+  # weighed against the Linux build's kormel, where there is one.
+  set(KORMEL_LINUX_PROGRAM ${CMAKE_CURRENT_SOURCE_DIR}/build/kormel CACHE FILEPATH
+    "The Linux build's kormel, whose split of the sample the Windows build must match")
+  file(GLOB KORMEL_WINDOWS_E2E_SUITES CONFIGURE_DEPENDS tests/e2e-windows/test_*.sh)
+  foreach(suite ${KORMEL_WINDOWS_E2E_SUITES})
+    get_filename_component(name ${suite} NAME_WE)
+    add_test(NAME e2e-windows.${name} COMMAND bash ${suite} $<TARGET_FILE:kormel>)
+    set_tests_properties(e2e-windows.${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK wine_prefix
+      ENVIRONMENT "KORMEL_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine;KORMEL_LINUX_PROGRAM=${KORMEL_LINUX_PROGRAM}")
+  endforeach()
 endif()
 
 # The ZIP package, kormel-2.30-win64.zip: `cmake --build build-windows
