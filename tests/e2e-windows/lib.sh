@@ -114,3 +114,13 @@ expect_record() {
 
 # zip_entry ARCHIVE NAME: the bytes of an entry, read with Linux's unzip.
 zip_entry() { unzip -p -- "$1" "$2"; }
+
+# expect_failure_line NUMBER [TEXT]: ./stderr is the one line that names the
+# failure with that number (and it holds TEXT), ended by CR LF as a Windows
+# program's lines are.
+expect_failure_line() {
+  if [ "$(wc -l <stderr)" != 1 ] || ! LC_ALL=C grep -qx -- "kormel: .* (error $1)"$'\r' stderr; then
+    fail "stderr is not one line for error $1: $(head -c 300 stderr | od -c | head -5)"
+  fi
+  [ $# -lt 2 ] || grep -qF -- "$2" stderr || fail "stderr does not hold '$2': $(head -c 300 stderr)"
+}
