@@ -19,8 +19,10 @@ mkdir -p "$WINEPREFIX/drive_c/e2e"
 TMPDIR="$WINEPREFIX/drive_c/e2e" source "$WINDOWS_E2E_DIR/../e2e/lib.sh"
 
 # Wine's own services, started once with the real clock: a faked program
-# then starts in about 50 ms instead of 2.5 s.
-wineserver -p
+# then starts in about 50 ms instead of 2.5 s. The wineserver stays while
+# the suite runs and is stopped at its end; one that a killed suite left
+# ends a minute after its last program.
+wineserver -p60
 wine cmd /c exit 0 >/dev/null 2>&1 </dev/null
 DRIVE_D=$WINEPREFIX/dosdevices/d:
 windows_cleanup() {

@@ -34,7 +34,7 @@ user_prefix() {
     # (Debian's wine keeps one in the prefix), which nobody may not use.
     cp -a "$WINEPREFIX" "$USER_ROOT/wine" && rm -f "$USER_ROOT/wine/dosdevices/d:" "$USER_ROOT/wine/wineserver" &&
       chown -R "$NOBODY:$NOGROUP" "$USER_ROOT" || { SKIP "cannot make a wine prefix for nobody"; return 1; }
-    as_nobody env HOME="$USER_ROOT" WINEPREFIX="$USER_ROOT/wine" WINEDEBUG=-all wineserver -p
+    as_nobody env HOME="$USER_ROOT" WINEPREFIX="$USER_ROOT/wine" WINEDEBUG=-all wineserver -p60
     as_nobody env HOME="$USER_ROOT" WINEPREFIX="$USER_ROOT/wine" WINEDEBUG=-all \
       wine cmd /c exit 0 >/dev/null 2>&1 </dev/null
   fi
