@@ -71,14 +71,19 @@ windows_path() {
 # exit status to $status. A run that hangs is stopped after two minutes.
 run_exe() {
   local when=$1; shift
-  WINEPATH=$(windows_path) timeout 120 "$AT_DATE" "$when 10:00:00" \
+  # An empty WINEPATH would leave an empty entry at the front of the Path,
+  # which wine's cmd.exe takes for a command that does nothing and succeeds.
+  local path=(env -u WINEPATH)
+  [ ${#PATH_DIRS[@]} = 0 ] || path=(env WINEPATH="$(windows_path)")
+  "${path[@]}" timeout 120 "$AT_DATE" "$when 10:00:00" \
     wine "$KORMEL" "$@" >screen 2>stderr </dev/null
   status=$?
 }
 
-# recording_standin NAME: a NAME.CMD in ./standins that notes its command
-# line in ./calls.NAME and exits with the code in ./exit.NAME (0 when there is
-# none); on the Path before kormel's own archivers.
+# recording_standin NAME ARGUMENT: a NAME.CMD in ./standins that notes its
+# command line in ./calls.NAME and exits with the code in ./exit.NAME (0 when
+# there is none, and then it leaves the archive, its argument number ARGUMENT,
+# as a file, which kormel looks for); on the Path before kormel's archivers.
 recording_standin() {
   mkdir -p standins
   local record exit_file
@@ -89,6 +94,7 @@ recording_standin() {
     echo "echo %*>>\"$record\""
     echo "set code=0"
     echo "if exist \"$exit_file\" set /p code=<\"$exit_file\""
+    echo "if \"%code%\"==\"0\" type nul >>\"%~$2\""
     echo 'exit /b %code%'
   } | sed 's/$/\r/' >"standins/$1.CMD"
   PATH_DIRS=("$CASE_DIR/standins" "${PATH_DIRS[@]}")

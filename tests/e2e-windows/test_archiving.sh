@@ -128,7 +128,7 @@ done
 windows_test "LZH and ARJ: the sysop's LHA and ARJ earlier on the Path get the command; an exit code but 0 is 5"
 while read -r kind period standin archive; do
   rm -rf ./* && PATH_DIRS=()
-  recording_standin "$standin"
+  recording_standin "$standin" 2
   config Y "$kind" "$period" 0
   mailer_log 'a line'
   run_exe 1996-03-16
@@ -151,7 +151,7 @@ A D ARJ FDLOG076.ARJ
 CASES
 
 windows_test "a PKZIP earlier on the Path wins over kormel's PKZIP.CMD"
-recording_standin PKZIP
+recording_standin PKZIP 1
 config Y Z M 0
 mailer_log 'a line'
 run_exe 1996-03-16

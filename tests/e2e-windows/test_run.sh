@@ -92,9 +92,9 @@ CASES
   fail "files beside the run's own: $(ls | tr '\n' ' ')"
 
 windows_test "a % in a name of the archive command is 64 before cmd.exe runs: day files kept, no archive"
-recording_standin PKZIP
+recording_standin PKZIP 1
 for dest in 'LOGS%PATH%' 'LOGS%'; do
-  rm -rf ./* && recording_standin PKZIP
+  rm -rf ./* && recording_standin PKZIP 1
   mkdir "$dest"
   crlf 'a line' >ACTIVITY.LOG
   crlf ACTIVITY.LOG Y Y Y Z M "$dest\\" 0 end >kormel.cfg
