@@ -17,10 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "files/input_source.h"
 #include "log/line_reader.h"
 #include "log/line_sorting.h"
-#include "run/failure.h"
+#include "text_input.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     blockSize *= 64;  // small blocks over a long log take too long a run
   }
 
-  kormel::files::TextInput input(log, blockSize);
+  kormel::test_support::TextInput input(log, blockSize);
   kormel::log::LineReader reader(input);
   std::vector<std::string> lines;
   bool raised = false;
@@ -179,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (reader.HasInput()) {
     try {
       reader.ReadLine(line);
-    } catch (const kormel::run::Failure& failure) {
+    } catch (const kormel::base::Failure& failure) {
       if (failure.number() != 5) Finding("ReadLine raised a number other than 5");
       raised = true;
       break;

@@ -5,17 +5,17 @@
 #include <memory>
 #include <new>
 
+#include "base/failure.h"
 #include "files/file_names.h"
 #include "files/host_path.h"
 #include "files/open_faults.h"
-#include "run/failure.h"
 
 namespace kormel::files {
 namespace {
 
 using platform::HostFault;
-using run::RaiseError;
-namespace error = run::error;
+using base::RaiseError;
+namespace error = base::error;
 
 constexpr char kEndOfFileMark = '\x1a';
 constexpr const char* kAlreadyOpen = "Already open on another channel";
@@ -157,7 +157,7 @@ HostFault Release(int channel, Leaving leaving) {
 }
 
 // The number for a write-out (or a day file's completion) the host refused.
-run::ErrorNumber WriteRefusal(HostFault fault) {
+base::ErrorNumber WriteRefusal(HostFault fault) {
   return fault == HostFault::noSpace ? error::kDiskFull : TransferRefusal(fault);
 }
 
@@ -178,7 +178,7 @@ void WriteOutBytes(int channel, const char* bytes, std::size_t count) {
                        : platform::WriteAll(ch.handle, bytes, count, stored);
   }
   if (fault == HostFault::none) return;
-  run::FailureDescription what = Refused("cannot write to", ch.hostPath, fault);
+  base::FailureDescription what = Refused("cannot write to", ch.hostPath, fault);
   Release(channel, Leaving::givenUp);
   RaiseError(WriteRefusal(fault), std::move(what));
 }

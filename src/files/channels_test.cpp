@@ -8,8 +8,8 @@
 #include <random>
 #include <sstream>
 
+#include "base/failure.h"
 #include "files/open_faults.h"
-#include "run/failure.h"
 #include "test_support.h"
 
 namespace kormel::files {
@@ -22,7 +22,7 @@ using platform::HostFault;
 int ErrorOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const run::Failure& failure) {
+  } catch (const base::Failure& failure) {
     return failure.number();
   }
   return 0;

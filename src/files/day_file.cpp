@@ -4,15 +4,16 @@
 #include <cstring>
 #include <new>
 
+#include "base/failure.h"
+#include "base/text.h"
 #include "files/file_names.h"
 #include "files/open_faults.h"
-#include "run/failure.h"
 
 namespace kormel::files {
 namespace {
 
 using platform::HostFault;
-using run::RaiseError;
+using base::RaiseError;
 
 constexpr char kEndOfFileMark = '\x1a';
 
@@ -40,7 +41,7 @@ std::string TemporaryPathFor(const std::string& path) {
   const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::size_t dot = leaf.rfind('.');
   const std::string stem = dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
-  return directory + "." + UpperCase(stem) + ".TMP";
+  return directory + "." + base::UpperCase(stem) + ".TMP";
 }
 
 std::unique_ptr<DayFile> DayFile::Open(const std::string& path,
@@ -81,7 +82,7 @@ std::unique_ptr<DayFile> DayFile::Open(const std::string& path,
   }
   file->block_.reset(new (std::nothrow) char[file->blockSize_]);
   if (!file->block_) {
-    RaiseError(run::error::kOutOfMemory, {"cannot read", target, "No memory for its buffer"});
+    RaiseError(base::error::kOutOfMemory, {"cannot read", target, "No memory for its buffer"});
   }
   file->state_ = State::comparing;
   return file;

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "base/failure.h"
 #include "files/channels.h"
 #include "files/delete_files.h"
-#include "run/failure.h"
 #include "test_support.h"
 
 namespace kormel::files {
@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 std::string LineOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const run::Failure& failure) {
-    return run::FailureLine(failure);
+  } catch (const base::Failure& failure) {
+    return base::FailureLine(failure);
   }
   return "";
 }
@@ -92,7 +92,7 @@ TEST_F(FailureDescriptionTest, ADeletionNamesTheFileOrThePatternAndWhy) {
   // A check handed in names only why; the deletion says of which file.
   EXPECT_EQ(LineOf([&] {
               DeleteFiles(At("changed"), [](const platform::FileStatus&) {
-                run::RaiseError(70, run::Because("Changed since it was read"));
+                base::RaiseError(70, base::Because("Changed since it was read"));
               });
             }),
             "kormel: cannot delete " + At("changed") + ": Changed since it was read (error 70)");

@@ -3,20 +3,21 @@
 #include <array>
 #include <functional>
 
+#include "base/failure.h"
+#include "base/text.h"
 #include "platform/file_system.h"
-#include "run/failure.h"
 
 namespace kormel::files {
 namespace {
 
-using run::RaiseError;
-namespace error = run::error;
+using base::RaiseError;
+namespace error = base::error;
 
 // The longest completed name the design's file system takes.
 constexpr std::size_t kMaxCompletedLength = 129;
 
 // A name the rules refuse, as it was written.
-[[noreturn]] void BadName(run::ErrorNumber number, std::string_view name, std::string reason) {
+[[noreturn]] void BadName(base::ErrorNumber number, std::string_view name, std::string reason) {
   RaiseError(number, {"bad file name", "\"" + std::string(name) + "\"", std::move(reason)});
 }
 
@@ -27,7 +28,7 @@ bool NamesDevice(std::string_view name) {
   static constexpr std::array<std::string_view, 9> kDevices = {
       "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
   if (name.size() < 5 || name[4] != ':') return false;
-  const std::string head = UpperCase(name.substr(0, 4));
+  const std::string head = base::UpperCase(name.substr(0, 4));
   for (std::string_view device : kDevices) {
     if (head == device) return true;
   }
@@ -71,7 +72,7 @@ std::string WorkingDirectory() {
   std::string path;
   const platform::HostFault fault = platform::CurrentDirectory(path);
   if (fault == platform::HostFault::none) return path;
-  const run::FailureDescription what{"cannot find the current directory", "",
+  const base::FailureDescription what{"cannot find the current directory", "",
                                      platform::ReasonOf(fault)};
   switch (fault) {
     case platform::HostFault::noFile:
@@ -114,7 +115,7 @@ CompletedName Complete(std::string_view name, Wildcards wildcards, Length length
   if (completed.components.empty()) completed.key += '\\';
   for (const std::string& component : completed.components) {
     completed.key += '\\';
-    completed.key += UpperCase(component);
+    completed.key += base::UpperCase(component);
   }
   if (length == Length::limited && completed.key.size() > kMaxCompletedLength) {
     BadName(error::kBadFileName, name, "Longer than 129 characters once completed");
@@ -123,14 +124,6 @@ CompletedName Complete(std::string_view name, Wildcards wildcards, Length length
 }
 
 }  // namespace
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 CompletedName CompleteName(std::string_view name, Wildcards wildcards,
                            const std::string& currentDirectory) {

@@ -35,7 +35,4 @@ CompletedName CompleteName(std::string_view name, Wildcards wildcards,
 CompletedName CompleteName(std::string_view name, Wildcards wildcards,
                            Length length = Length::limited);
 
-/// Upper-cases a to z and nothing else.
-std::string UpperCase(std::string_view text);
-
 }  // namespace kormel::files

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/text.h"
+
 namespace kormel::files {
 namespace {
 
@@ -49,7 +51,7 @@ std::string ShownPath(const CompletedName& name, const HostPath& host) {
 }
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && UpperCase(a) == UpperCase(b);
+  return a.size() == b.size() && base::UpperCase(a) == base::UpperCase(b);
 }
 
 HostPath FindOnHost(const CompletedName& name) {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "run/failure.h"
+#include "base/failure.h"
+#include "text_input.h"
 
 namespace kormel::log {
 namespace {
@@ -25,7 +26,7 @@ struct Reading {
 // and the verbatim bytes gathered over one batch must still be intact when
 // the batch ends, since the day copy is written from them only then.
 Reading ReadAll(std::string_view text, std::size_t blockSize) {
-  files::TextInput input(text, blockSize);
+  test_support::TextInput input(text, blockSize);
   LineReader reader(input);
   Reading out;
   while (reader.FillBuffer()) {
@@ -55,7 +56,7 @@ Reading ReadAll(std::string_view text, std::size_t blockSize) {
 
 // The same through HasInput and ReadLine.
 Lines ReadLineByLine(std::string_view text, std::size_t blockSize) {
-  files::TextInput input(text, blockSize);
+  test_support::TextInput input(text, blockSize);
   LineReader reader(input);
   Lines lines;
   std::string line;
@@ -127,7 +128,7 @@ TEST(LineReader, ALineOf32767BytesRaises5) {
   for (const std::string& text : {tooLong, withCrAfterLf}) {
     for (std::size_t blockSize : kBlockSizes) {
       SCOPED_TRACE("blocks of " + std::to_string(blockSize));
-      files::TextInput input(text, blockSize);
+      test_support::TextInput input(text, blockSize);
       LineReader reader(input);
       try {
         while (reader.FillBuffer()) {
@@ -136,8 +137,8 @@ TEST(LineReader, ALineOf32767BytesRaises5) {
           });
         }
         ADD_FAILURE() << "no failure raised";
-      } catch (const run::Failure& failure) {
-        EXPECT_EQ(failure.number(), run::error::kIllegalFunctionCall);
+      } catch (const base::Failure& failure) {
+        EXPECT_EQ(failure.number(), base::error::kIllegalFunctionCall);
       }
     }
   }

@@ -13,7 +13,7 @@ namespace kormel::log {
 namespace {
 
 using files::OpenMode;
-using run::kYes;
+using base::kYes;
 
 // A file that collects lines: FDFATAL.ERR or FDTRANS.<day number>. Short
 // lines go straight into its buffer. When a line must first write the buffer
@@ -58,19 +58,19 @@ std::string_view LineEndToFollow(std::string_view textEnd) {
 
 }  // namespace
 
-std::string DayCopyName(const run::RunSettings& settings, const run::RunDate& date) {
+std::string DayCopyName(const base::RunSettings& settings, const base::RunDate& date) {
   return settings.destination() + "FDLOG." + date.dayNumber;
 }
 
-std::string TransmissionHistoryName(const run::RunSettings& settings, const run::RunDate& date) {
+std::string TransmissionHistoryName(const base::RunSettings& settings, const base::RunDate& date) {
   return settings.destination() + "FDTRANS." + date.dayNumber;
 }
 
-std::string FatalErrorsName(const run::RunSettings& settings) {
+std::string FatalErrorsName(const base::RunSettings& settings) {
   return settings.destination() + "FDFATAL.ERR";
 }
 
-SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& date) {
+SplitOutcome LogSplitter(const base::RunSettings& settings, const base::RunDate& date) {
   const bool fatal = settings.fatalErrors == kYes;
   const bool history = settings.transmissionHistory == kYes;
 
@@ -88,7 +88,7 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
   files::ReserveSpace(channel::kDayCopy, files::StatusOf(channel::kMailerLog).size);
   if (fatal) {
     files::WriteText(channel::kFatalErrors, LineEndToFollow(files::TextEndOf(channel::kFatalErrors)));
-    files::WriteLine(channel::kFatalErrors, "-- " + run::CurrentDateText());
+    files::WriteLine(channel::kFatalErrors, "-- " + base::CurrentDateText());
   }
 
   LineReader reader(files::InputOf(channel::kMailerLog));

@@ -1,18 +1,24 @@
-#include "run/run_driver.h"
+#include "driver/run_driver.h"
 
 #include <new>
 
+#include "base/failure.h"
+#include "base/run_date.h"
+#include "base/settings.h"
 #include "log/archive_step.h"
 #include "log/log_splitter.h"
 #include "run/command_line.h"
 #include "run/configuration.h"
 #include "run/error_trap.h"
-#include "run/run_date.h"
-#include "run/settings.h"
+#include "run/interpret_settings.h"
 
-namespace kormel::run {
+namespace kormel::driver {
 namespace {
 
+using base::ArchivePeriod;
+using base::kYes;
+using base::RunDate;
+using base::RunSettings;
 using platform::Console;
 
 void WriteTitle(Console& screen) {
@@ -76,11 +82,11 @@ void RunSteps(RunSettings& settings, std::string_view commandTail, Console& scre
   screen.Write("Options Selected :");
   screen.EndLine();
 
-  CheckCommandLine(settings, commandTail, screen);
-  const RunDate date = ComputeRunDate();
-  ReadConfiguration(settings);
+  run::CheckCommandLine(settings, commandTail, screen);
+  const RunDate date = base::ComputeRunDate();
+  run::ReadConfiguration(settings);
   if (settings.commandLineRejected == kYes) return;
-  InterpretSettings(settings);
+  run::InterpretSettings(settings);
   WriteSummary(settings, date, screen);
 
   screen.SetColour(Console::kBrightWhite);
@@ -98,16 +104,17 @@ void RunSteps(RunSettings& settings, std::string_view commandTail, Console& scre
 
 int RunDriver(std::string_view commandTail, Console& screen) {
   RunSettings settings;
-  ArmErrorTrap();
+  run::ArmErrorTrap();
   try {
     RunSteps(settings, commandTail, screen);
-  } catch (const Failure& failure) {
-    ErrorTrap(failure, settings, screen);
+  } catch (const base::Failure& failure) {
+    run::ErrorTrap(failure, settings, screen);
   } catch (const std::bad_alloc&) {
     // Memory for texts ran out somewhere below a step.
-    ErrorTrap(Failure(error::kOutOfStringSpace, 0, {"", "", "Out of memory"}), settings, screen);
+    const base::Failure outOfMemory(base::error::kOutOfStringSpace, 0, {"", "", "Out of memory"});
+    run::ErrorTrap(outOfMemory, settings, screen);
   }
-  return EndRun(screen);
+  return run::EndRun(screen);
 }
 
-}  // namespace kormel::run
+}  // namespace kormel::driver

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-namespace kormel::run {
+namespace kormel::base {
 
 /// A failure's number, 1 to 255.
 using ErrorNumber = std::int16_t;
@@ -119,4 +119,4 @@ class FailureSubject {
 /// Control characters (from a configured name, say) show as "?".
 std::string FailureLine(const Failure& failure);
 
-}  // namespace kormel::run
+}  // namespace kormel::base

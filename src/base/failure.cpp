@@ -1,6 +1,6 @@
-#include "run/failure.h"
+#include "base/failure.h"
 
-namespace kormel::run {
+namespace kormel::base {
 
 std::string_view ErrorText(ErrorNumber number) {
   switch (number) {
@@ -109,4 +109,4 @@ std::string FailureLine(const Failure& failure) {
   return "kormel: " + Printable(std::move(line)) + " (error " + std::to_string(failure.number()) + ")";
 }
 
-}  // namespace kormel::run
+}  // namespace kormel::base
