@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,14 +87,14 @@ class Failure : public std::exception {
 
 /// Raises a failure with the given number from the caller's place. Inside a
 /// FailureSubject, the failure concerns that subject.
-[[noreturn]] void RaiseError(ErrorNumber number, const char* file = __builtin_FILE(),
-                             unsigned line = __builtin_LINE());
+[[noreturn]] void RaiseError(ErrorNumber number,
+                             std::source_location where = std::source_location::current());
 
 /// The same, saying what the failure concerns. A description that gives only
 /// a reason takes what was being done, and to what, from the innermost
 /// FailureSubject.
 [[noreturn]] void RaiseError(ErrorNumber number, FailureDescription description,
-                             const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
+                             std::source_location where = std::source_location::current());
 
 /// While it lives, a failure raised without naming what it concerns (a bad
 /// number deep in the number reader, a check handed in by a caller) is

@@ -47,7 +47,8 @@ struct Channel final : InputSource {
   // opened, gives the handle back (a day file gives itself up); Release
   // hands it over itself.
   ~Channel() override {
-    if (handle >= 0 && !dayFile) platform::CloseHandle(handle);
+    // Only a failure of its own brings a channel here; that is the one reported.
+    if (handle >= 0 && !dayFile) platform::Disregard(platform::CloseHandle(handle));
   }
 
   std::string_view Available() override {
@@ -129,7 +130,7 @@ Channel& OutputChannel(int channel) {
 // that follow find out what there is room for. Even a refused request may
 // have set some room aside, so the close gives back whatever there is.
 void Reserve(Channel& ch, std::uint64_t bytes) {
-  platform::ReserveSpace(ch.handle, bytes);
+  platform::Disregard(platform::ReserveSpace(ch.handle, bytes));
   ch.reserved = true;
 }
 
@@ -142,7 +143,7 @@ enum class Leaving { closed, givenUp };
 HostFault Release(int channel, Leaving leaving) {
   Channel& ch = *table[channel];
   // What was set aside and not written is given back; it was only a hint.
-  if (ch.reserved) platform::GiveBackReserve(ch.handle);
+  if (ch.reserved) platform::Disregard(platform::GiveBackReserve(ch.handle));
   HostFault fault = HostFault::none;
   if (!ch.dayFile) {
     fault = platform::CloseHandle(ch.handle);
@@ -179,7 +180,8 @@ void WriteOutBytes(int channel, const char* bytes, std::size_t count) {
   }
   if (fault == HostFault::none) return;
   base::FailureDescription what = Refused("cannot write to", ch.hostPath, fault);
-  Release(channel, Leaving::givenUp);
+  // The write's refusal is the one to report; the channel is given up with it.
+  platform::Disregard(Release(channel, Leaving::givenUp));
   RaiseError(WriteRefusal(fault), std::move(what));
 }
 
@@ -306,7 +308,9 @@ void Open(std::string_view name, int channel, OpenMode mode, const SameDayTest* 
   if (ch->dayFile && status.exists) {
     ch->identity = status;
   } else {
-    platform::StatHandle(ch->handle, ch->identity);
+    // A refusal gives the handle back with the channel, which is not kept.
+    fault = platform::StatHandle(ch->handle, ch->identity);
+    if (fault != HostFault::none) RaiseStatusRefusal(fault, mode, path);
   }
 
   ch->buffer.reset(new (std::nothrow) char[kChannelBufferSize]);
@@ -431,8 +435,10 @@ void CloseAll() {
 }
 
 platform::FileStatus StatusOf(int channel) {
+  const Channel& ch = OpenChannel(channel);
   platform::FileStatus status;
-  platform::StatHandle(OpenChannel(channel).handle, status);
+  const HostFault fault = platform::StatHandle(ch.handle, status);
+  if (fault != HostFault::none) RaiseStatusRefusal(fault, ch.mode, ch.hostPath);
   return status;
 }
 
@@ -460,7 +466,8 @@ bool OnlyMarksFrom(const Channel& ch, std::uint64_t offset) {
 platform::FileStatus SeenOf(int channel) {
   Channel& ch = OpenChannel(channel);
   platform::FileStatus status;
-  platform::StatHandle(ch.handle, status);
+  const HostFault fault = platform::StatHandle(ch.handle, status);
+  if (fault != HostFault::none) RaiseStatusRefusal(fault, ch.mode, ch.hostPath);
   if (ch.mode != OpenMode::input) return status;
   // What another program added after the last read is not what was read.
   if (ch.sawFileEnd) status.size = ch.taken;

@@ -10,6 +10,7 @@
 
 #include "base/failure.h"
 #include "files/open_faults.h"
+#include "platform/test_host.h"
 #include "test_support.h"
 
 namespace kormel::files {
@@ -264,14 +265,16 @@ TEST_F(ChannelTest, FindsNamesWithoutRegardToCaseAndCreatesThemAsWritten) {
 }
 
 TEST_F(ChannelTest, ClosesTheLastNamedChannelFirst) {
-  // Writing out to /dev/full fails with a full disk, which stops the list.
+  // Writing out to a full file fails with a full disk, which stops the list.
+  const std::string full = platform::AlwaysFullFile();
+  if (full.empty()) GTEST_SKIP() << "the host has no file that is always full";
   OpenFile(At("first"), 1, OpenMode::output);
-  OpenFile("/dev/full", 2, OpenMode::output);
+  OpenFile(full, 2, OpenMode::output);
   WriteText(1, "one");
   WriteText(2, "two");
   EXPECT_EQ(ErrorOf([] { CloseChannels({1, 2}); }), 61);
   EXPECT_EQ(Get("first"), "") << "channel 1 comes after channel 2";
-  EXPECT_EQ(ErrorOf([&] { OpenFile("/dev/full", 2, OpenMode::output); }), 0) << "a failed write-out frees its channel";
+  EXPECT_EQ(ErrorOf([&] { OpenFile(full, 2, OpenMode::output); }), 0) << "a failed write-out frees its channel";
   WriteText(2, "two");
   EXPECT_EQ(ErrorOf([] { CloseChannels({2, 1, 7}); }), 61);
   EXPECT_EQ(Get("first"), "one");
@@ -279,8 +282,10 @@ TEST_F(ChannelTest, ClosesTheLastNamedChannelFirst) {
 }
 
 TEST_F(ChannelTest, CloseAllRaisesAFailingCloseWithItsChannelFreedAndGoesOnWhenCalledAgain) {
+  const std::string full = platform::AlwaysFullFile();
+  if (full.empty()) GTEST_SKIP() << "the host has no file that is always full";
   OpenFile(At("a"), 1, OpenMode::output);
-  OpenFile("/dev/full", 2, OpenMode::output);
+  OpenFile(full, 2, OpenMode::output);
   OpenFile(At("c"), 3, OpenMode::append);
   Put("in", "i");
   OpenFile(At("in"), 200, OpenMode::input);

@@ -23,8 +23,6 @@ bool HasWildcards(std::string_view text) {
 
 constexpr const char* kDoing = "cannot delete";
 
-bool Hidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
-
 // The entries of `directory` that the last component `pattern` names.
 std::vector<std::string> Matches(const HostPath& host, const std::string& pattern) {
   if (!HasWildcards(pattern)) {
@@ -43,7 +41,7 @@ std::vector<std::string> Matches(const HostPath& host, const std::string& patter
   if (platform::ListDirectory(host.directory, entries) != HostFault::none) return {};
   std::vector<std::string> matches;
   for (const platform::DirectoryEntry& entry : entries) {
-    if (!entry.isRegular || Hidden(entry.name)) continue;
+    if (!entry.isRegular || entry.hidden) continue;
     if (MatchesPattern(pattern, entry.name)) {
       matches.push_back(entry.name);
     }

@@ -10,6 +10,7 @@
 #include "base/failure.h"
 #include "files/channels.h"
 #include "files/delete_files.h"
+#include "platform/test_host.h"
 #include "test_support.h"
 
 namespace kormel::files {
@@ -72,7 +73,9 @@ TEST_F(FailureDescriptionTest, AnOpenNamesTheHostPathWhatItWasForAndWhy) {
 }
 
 TEST_F(FailureDescriptionTest, AWriteOutNamesTheFileItCouldNotWriteTo) {
-  fs::create_symlink("/dev/full", At("full"));
+  const std::string full = platform::AlwaysFullFile();
+  if (full.empty()) GTEST_SKIP() << "the host has no file that is always full";
+  fs::create_symlink(full, At("full"));
   OpenFile(At("full"), 4, OpenMode::output);
   WriteText(4, "a line");
   EXPECT_EQ(LineOf([] { CloseChannels({4}); }),

@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "base/text.h"
 #include "platform/file_system.h"
+#include "platform/host_shape.h"
 
 namespace kormel::files {
 namespace {
@@ -65,37 +66,64 @@ void AddComponents(std::string_view path, std::vector<std::string>& components,
   }
 }
 
-// The process's working directory. One that was removed (or cannot be read)
+// A drive letter that the host cannot use now.
+[[noreturn]] void BadDrive(platform::HostFault fault, std::string_view name) {
+  switch (fault) {
+    case platform::HostFault::noMedium: BadName(error::kDiskNotReady, name, "The drive is not ready");
+    case platform::HostFault::badMedium:
+      BadName(error::kDiskMediaError, name, "The drive's medium cannot be read");
+    default: BadName(error::kDeviceUnavailable, name, "No such drive");
+  }
+}
+
+// The current directory of `drive`. One that was removed (or cannot be read)
 // under the running program is a missing directory of the path: no name may
 // be looked up, or a file created, anywhere else in its place.
-std::string WorkingDirectory() {
+std::string DriveDirectory(char drive) {
   std::string path;
-  const platform::HostFault fault = platform::CurrentDirectory(path);
+  const platform::HostFault fault = platform::DriveCurrentDirectory(drive, path);
   if (fault == platform::HostFault::none) return path;
   const base::FailureDescription what{"cannot find the current directory", "",
-                                     platform::ReasonOf(fault)};
+                                      platform::ReasonOf(fault)};
   switch (fault) {
     case platform::HostFault::noFile:
     case platform::HostFault::noDirectory: RaiseError(error::kPathNotFound, what);
     case platform::HostFault::accessDenied: RaiseError(error::kPathFileAccessError, what);
     case platform::HostFault::nameTooLong: RaiseError(error::kBadFileName, what);
+    case platform::HostFault::noMedium: RaiseError(error::kDiskNotReady, what);
     default: RaiseError(error::kDeviceUnavailable, what);
   }
+}
+
+// The drive a name is on, the one it names or the current drive; `rest` is
+// the name after its drive letter.
+char DriveOf(std::string_view name, std::string_view& rest) {
+  char drive = '\0';
+  if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') {
+    drive = base::UpperCaseLetter(name[0]);
+    const platform::HostFault fault = platform::CheckDrive(drive);
+    if (fault != platform::HostFault::none) BadDrive(fault, name);
+    rest = name.substr(2);
+    return drive;
+  }
+  rest = name;
+  if (platform::CurrentDrive(drive) != platform::HostFault::none) {
+    BadName(error::kBadFileName, name, "The current directory is on no drive");
+  }
+  return drive;
 }
 
 // Completes a name; the current directory is asked for only when the name
 // needs it, after the checks that come before it.
 CompletedName Complete(std::string_view name, Wildcards wildcards, Length length,
-                       const std::function<std::string()>& currentDirectory) {
+                       const std::function<std::string(char drive)>& currentDirectory) {
   if (name.empty()) BadName(error::kBadFileNameOrNumber, name, "The name is empty");
   if (NamesDevice(name)) BadName(error::kDeviceUnavailable, name, "It names a device");
+  if (platform::IsNetworkName(name)) BadName(error::kBadFileName, name, "A network share");
 
-  std::string_view rest = name;
-  if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') {
-    // The host has one drive, C:.
-    if (name[0] != 'C' && name[0] != 'c') BadName(error::kDeviceUnavailable, name, "No such drive");
-    rest = name.substr(2);
-  }
+  CompletedName completed;
+  std::string_view rest;
+  completed.drive = DriveOf(name, rest);
   for (char c : rest) {
     if (IsForbidden(static_cast<unsigned char>(c))) {
       BadName(error::kBadFileName, name, "A character that names may not hold");
@@ -105,13 +133,12 @@ CompletedName Complete(std::string_view name, Wildcards wildcards, Length length
     }
   }
 
-  CompletedName completed;
   if (rest.empty() || !IsSeparator(rest.front())) {
-    AddComponents(currentDirectory(), completed.components, name);
+    AddComponents(currentDirectory(completed.drive), completed.components, name);
   }
   AddComponents(rest, completed.components, name);
 
-  completed.key = "C:";
+  completed.key = std::string(1, completed.drive) + ":";
   if (completed.components.empty()) completed.key += '\\';
   for (const std::string& component : completed.components) {
     completed.key += '\\';
@@ -128,11 +155,11 @@ CompletedName Complete(std::string_view name, Wildcards wildcards, Length length
 CompletedName CompleteName(std::string_view name, Wildcards wildcards,
                            const std::string& currentDirectory) {
   return Complete(name, wildcards, Length::limited,
-                  [&currentDirectory] { return currentDirectory; });
+                  [&currentDirectory](char) { return currentDirectory; });
 }
 
 CompletedName CompleteName(std::string_view name, Wildcards wildcards, Length length) {
-  return Complete(name, wildcards, length, WorkingDirectory);
+  return Complete(name, wildcards, length, DriveDirectory);
 }
 
 }  // namespace kormel::files

@@ -61,6 +61,10 @@ base::ErrorNumber DeletionRefusal(HostFault fault) {
   return fault == HostFault::accessDenied ? error::kPathFileAccessError : error::kFileNotFound;
 }
 
+void RaiseStatusRefusal(HostFault fault, OpenMode mode, const std::string& path) {
+  base::RaiseError(OpenRefusal(fault, mode), Refused("cannot check", path, fault));
+}
+
 std::string_view OpenDoing(OpenMode mode) {
   switch (mode) {
     case OpenMode::input: return "cannot open";

@@ -13,6 +13,10 @@ namespace kormel::files {
 
 /// The number for a refused open of an existing file.
 base::ErrorNumber OpenRefusal(platform::HostFault fault, OpenMode mode);
+/// Raises, for a failed status check of the file at `path` open in `mode`,
+/// what opening it in that mode raises for the same fault.
+[[noreturn]] void RaiseStatusRefusal(platform::HostFault fault, OpenMode mode,
+                                     const std::string& path);
 /// The number for a refused create of a missing file (output and append mode).
 base::ErrorNumber CreateRefusal(platform::HostFault fault, OpenMode mode);
 /// The number for a refused read, write (other than a full disk) or close.
