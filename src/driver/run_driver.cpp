@@ -104,7 +104,6 @@ void RunSteps(RunSettings& settings, std::string_view commandTail, Console& scre
 
 int RunDriver(std::string_view commandTail, Console& screen) {
   RunSettings settings;
-  run::ArmErrorTrap();
   try {
     RunSteps(settings, commandTail, screen);
   } catch (const base::Failure& failure) {

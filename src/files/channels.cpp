@@ -332,20 +332,6 @@ void OpenDayFile(std::string_view name, int channel, const SameDayTest& sameDay)
   Open(name, channel, OpenMode::output, &sameDay);
 }
 
-bool EndOfInput(int channel) { return InputChannel(channel).Available().empty(); }
-
-int ReadByte(int channel) {
-  Channel& ch = InputChannel(channel);
-  int byte = ch.Peek();
-  if (byte >= 0) ch.Consume(1);
-  return byte;
-}
-
-void UnreadByte(int channel) {
-  Channel& ch = InputChannel(channel);
-  if (ch.position > 0) --ch.position;
-}
-
 InputSource& InputOf(int channel) { return InputChannel(channel); }
 
 void WriteText(int channel, std::string_view text) {
@@ -429,11 +415,6 @@ bool CloseNextOpen() {
   return false;
 }
 
-void CloseAll() {
-  while (CloseNextOpen()) {
-  }
-}
-
 platform::FileStatus StatusOf(int channel) {
   const Channel& ch = OpenChannel(channel);
   platform::FileStatus status;
@@ -476,8 +457,6 @@ platform::FileStatus SeenOf(int channel) {
   if (ch.sawEnd && !ch.sawFileEnd && !OnlyMarksFrom(ch, ch.markAt)) status.size = ch.markAt;
   return status;
 }
-
-std::string HostPathOf(int channel) { return OpenChannel(channel).hostPath; }
 
 std::string TextEndOf(int channel) {
   Channel& ch = OutputChannel(channel);

@@ -11,10 +11,15 @@
 #include "base/failure.h"
 #include "files/open_faults.h"
 #include "platform/test_host.h"
+#include "channel_helpers.h"
 #include "test_support.h"
 
 namespace kormel::files {
 namespace {
+
+using test_support::CloseAll;
+using test_support::EndOfInput;
+using test_support::ReadByte;
 
 namespace fs = std::filesystem;
 using platform::HostFault;
@@ -137,7 +142,7 @@ TEST_F(ChannelTest, InputEndsAtTheEndOfFileMark) {
   EXPECT_EQ(ReadByte(1), -1);
 }
 
-TEST_F(ChannelTest, DeliversEveryByteAcrossBlocksAndUnreadsOne) {
+TEST_F(ChannelTest, DeliversEveryByteAcrossBlocksAndShowsTheNextOneFirst) {
   std::string bytes;
   for (std::size_t i = 0; i < 3 * kChannelBufferSize + 17; ++i) bytes += static_cast<char>(i % 26 == 25 ? 0 : 'a' + i % 26);
   Put("big", bytes + "\x1a" "tail");
@@ -145,9 +150,11 @@ TEST_F(ChannelTest, DeliversEveryByteAcrossBlocksAndUnreadsOne) {
   std::string got;
   for (int byte; (byte = ReadByte(1)) >= 0;) {
     got += static_cast<char>(byte);
-    if (got.size() % kChannelBufferSize == 0) {
-      UnreadByte(1);
-      EXPECT_EQ(ReadByte(1), byte);
+    if (got.size() % kChannelBufferSize == 0 && got.size() < bytes.size()) {
+      // At a block's end the next byte is there to look at before it is taken.
+      const int next = InputOf(1).Peek();
+      EXPECT_EQ(ReadByte(1), next);
+      got += static_cast<char>(next);
     }
   }
   EXPECT_EQ(got, bytes);
@@ -251,7 +258,9 @@ TEST_F(ChannelTest, FindsNamesWithoutRegardToCaseAndCreatesThemAsWritten) {
   };
   for (const auto& c : cases) {
     OpenFile(At(c.name), 1, OpenMode::input);
-    EXPECT_EQ(HostPathOf(1), At(c.found)) << c.name;
+    platform::FileStatus found;
+    ASSERT_EQ(platform::StatPath(At(c.found), found), HostFault::none) << c.found;
+    EXPECT_EQ(StatusOf(1).inode, found.inode) << c.name;
     CloseAll();
   }
 

@@ -6,10 +6,13 @@
 #include <random>
 
 #include "files/channels.h"
+#include "channel_helpers.h"
 #include "test_support.h"
 
 namespace kormel::files {
 namespace {
+
+using test_support::CloseAll;
 
 namespace fs = std::filesystem;
 using platform::HostFault;

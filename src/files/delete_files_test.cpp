@@ -8,10 +8,13 @@
 
 #include "base/failure.h"
 #include "files/channels.h"
+#include "channel_helpers.h"
 #include "test_support.h"
 
 namespace kormel::files {
 namespace {
+
+using test_support::CloseAll;
 
 namespace fs = std::filesystem;
 

@@ -11,10 +11,13 @@
 #include "files/channels.h"
 #include "files/delete_files.h"
 #include "platform/test_host.h"
+#include "channel_helpers.h"
 #include "test_support.h"
 
 namespace kormel::files {
 namespace {
+
+using test_support::CloseAll;
 
 namespace fs = std::filesystem;
 

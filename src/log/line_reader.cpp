@@ -137,22 +137,4 @@ bool LineReader::FillBuffer() {
   return inLine_ || scan_ < end_;
 }
 
-bool LineReader::HasInput() {
-  while (!inLine_ && scan_ == end_) {
-    if (ended_) return false;
-    FillBuffer();
-  }
-  return true;
-}
-
-void LineReader::ReadLine(std::string& line) {
-  while (!NextLine()) {
-    if (!FillBuffer()) {
-      line.clear();
-      return;
-    }
-  }
-  line.assign(current());
-}
-
 }  // namespace kormel::log

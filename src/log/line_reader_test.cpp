@@ -54,19 +54,6 @@ Reading ReadAll(std::string_view text, std::size_t blockSize) {
   return out;
 }
 
-// The same through HasInput and ReadLine.
-Lines ReadLineByLine(std::string_view text, std::size_t blockSize) {
-  test_support::TextInput input(text, blockSize);
-  LineReader reader(input);
-  Lines lines;
-  std::string line;
-  while (reader.HasInput()) {
-    reader.ReadLine(line);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 struct Case {
   const char* name;
   std::string input;
@@ -117,7 +104,6 @@ TEST(LineReader, ReadsEveryCaseAtEveryBlockSize) {
       const Reading reading = ReadAll(c.input, blockSize);
       EXPECT_EQ(reading.lines, c.lines);
       EXPECT_EQ(reading.dayCopy, dayCopy);
-      EXPECT_EQ(ReadLineByLine(c.input, blockSize), c.lines);
     }
   }
 }

@@ -30,8 +30,6 @@ TrapState& Trap() {
   return state;
 }
 
-void ArmErrorTrap() { Trap().trapMode = TrapMode::armed; }
-
 std::string FatalReportText(const base::Failure& failure) {
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", (failure.place() >> 16) & 0xFFFFu,
@@ -55,7 +53,6 @@ void FatalReport(const base::Failure& failure, platform::Console& screen) {
 
 void ErrorTrap(const base::Failure& failure, const base::RunSettings& settings, platform::Console& screen) {
   TrapState& trap = Trap();
-  trap.trapMode = TrapMode::active;
   trap.currentError = failure.number();
   try {
     for (int i = 0; i < 3; ++i) screen.EndLine();
@@ -83,8 +80,6 @@ void ErrorTrap(const base::Failure& failure, const base::RunSettings& settings, 
 }
 
 int EndRun(platform::Console& screen) {
-  TrapState& trap = Trap();
-  trap.trapMode = TrapMode::ending;
   for (;;) {
     try {
       if (!files::CloseNextOpen()) break;
@@ -93,7 +88,7 @@ int EndRun(platform::Console& screen) {
       FatalReport(failure, screen);
     }
   }
-  if (trap.currentError != 0 && platform::InteractiveConsole()) {
+  if (Trap().currentError != 0 && platform::InteractiveConsole()) {
     screen.WriteLineRaw("\r\nHit any key to return to system");
     platform::WaitForKey(kPromptPauseMs);
     screen.WriteLineRaw("\r\n");

@@ -15,19 +15,14 @@
 
 namespace kormel::run {
 
-enum class TrapMode { notArmed, armed, active, ending };
-
 /// The trap's state for the whole run.
 struct TrapState {
   base::ErrorNumber currentError = 0;
-  TrapMode trapMode = TrapMode::notArmed;
 };
 
 /// The state of this run's trap.
 TrapState& Trap();
 
-/// The first action of a run: from here on a failure reaches the trap.
-void ArmErrorTrap();
 
 /// Handles a failure that came while the trap was armed.
 void ErrorTrap(const base::Failure& failure, const base::RunSettings& settings, platform::Console& screen);
