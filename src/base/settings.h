@@ -9,7 +9,7 @@
 
 namespace kormel::base {
 
-/// Yes and no as the design stores them.
+/// Yes and no as the configuration's switches are stored: 9 and 0.
 inline constexpr std::int16_t kYes = 9;
 inline constexpr std::int16_t kNo = 0;
 

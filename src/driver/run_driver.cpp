@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/failure.h"
+#include "base/output_names.h"
 #include "base/run_date.h"
 #include "base/settings.h"
 #include "log/archive_step.h"
@@ -44,37 +45,37 @@ void WriteSummary(const RunSettings& settings, const RunDate& date, Console& scr
   screen.Write(settings.mailerLog());
   screen.Write(" to ");
   screen.Write(settings.destination());
-  screen.Write("FDLOG.");
+  screen.Write(base::kDayCopyStem);
   screen.Write(date.dayNumber);
   screen.EndLine();
   if (settings.fatalErrors == kYes) {
     screen.Write("Writing Fatal Errors to            --> ");
     screen.Write(settings.destination());
-    screen.Write("FDFATAL.ERR");
+    screen.Write(base::kFatalErrorsLeaf);
     screen.EndLine();
   }
   if (settings.transmissionHistory == kYes) {
     screen.Write("Writing Transmission history to    --> ");
     screen.Write(settings.destination());
-    screen.Write("FDTRANS.");
+    screen.Write(base::kTransmissionHistoryStem);
     screen.Write(date.dayNumber);
     screen.EndLine();
   }
   if (settings.archivePeriod != ArchivePeriod::none) {
-    const std::string& period =
-        settings.archivePeriod == ArchivePeriod::daily ? date.dayNumber : date.monthText;
     screen.Write("Compressing FDLOG.");
     screen.Write(date.dayNumber);
     screen.Write(" to           --> ");
     screen.Write(settings.destination());
-    screen.Write("FDLOG" + period + "." + settings.archiveExtension);
+    screen.Write(
+        base::ArchiveLeaf(base::ArchivePeriodText(settings, date), settings.archiveExtension));
     screen.EndLine();
   }
   screen.Write(" ");
   screen.EndLine();
 }
 
-// Steps 2 to 22 of the run; a failure leaves them for the trap.
+// Everything the run does between arming the trap and ending; a failure
+// leaves the rest to the trap.
 void RunSteps(RunSettings& settings, std::string_view commandTail, Console& screen) {
   WriteTitle(screen);
   screen.SetColour(Console::kLightGrey);

@@ -14,7 +14,7 @@ namespace {
 using base::RaiseError;
 namespace error = base::error;
 
-// The longest completed name the design's file system takes.
+// The longest completed name DOS's file system takes.
 constexpr std::size_t kMaxCompletedLength = 129;
 
 // A name the rules refuse, as it was written.

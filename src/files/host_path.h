@@ -1,6 +1,6 @@
 // Finding a completed name on the host's file system.
 //
-// The design's file system ignores letter case; the host's does not. Each
+// DOS's file system ignores letter case; the host's does not. Each
 // component is looked up without regard to case (a to z folded): an exact
 // match wins, otherwise the first entry in name order that matches.
 #pragma once

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/failure.h"
+#include "base/output_names.h"
 #include "platform/interpreter.h"
 
 namespace kormel::log {
@@ -17,20 +18,15 @@ std::string_view ArchiverVerb(base::ArchiverKind archiver) {
   return {};
 }
 
-std::string ArchiveName(const std::string& destination, const std::string& period,
-                        const std::string& extension) {
-  return destination + "FDLOG" + period + "." + extension;
-}
-
 std::string ArchiveCommandText(const base::RunSettings& settings, const std::string& period,
                                const base::DayNumber& dayNumber) {
   if (settings.archiver == base::ArchiverKind::none) return {};
   const std::string& destination = settings.destination();
   std::string text(ArchiverVerb(settings.archiver));
   text += ' ';
-  text += ArchiveName(destination, period, settings.archiveExtension);
+  text += destination + base::ArchiveLeaf(period, settings.archiveExtension);
   text += ' ';
-  text += destination + "FDLOG." + dayNumber;
+  text += destination + std::string(base::kDayCopyStem) + dayNumber;
   return text;
 }
 

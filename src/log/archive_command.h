@@ -19,10 +19,6 @@ namespace kormel::log {
 /// empty for none.
 std::string_view ArchiverVerb(base::ArchiverKind archiver);
 
-/// The archive's name: destination + "FDLOG" + period + "." + extension.
-std::string ArchiveName(const std::string& destination, const std::string& period,
-                        const std::string& extension);
-
 /// The command as the configuration gives it, for the archive of `period`
 /// (month text or day number), e.g.
 /// "PKZIP C:\LOGS\FDLOG05.ZIP C:\LOGS\FDLOG.123"; empty for archiver none.

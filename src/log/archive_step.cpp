@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/output_names.h"
 #include "files/delete_files.h"
 #include "files/file_names.h"
 #include "files/host_path.h"
@@ -49,16 +50,14 @@ void Sync(const std::string& hostPath) {
 // keeps the day copy and raises 5.
 void ArchiveDayCopy(const base::RunSettings& settings, const base::RunDate& date,
                     platform::Console& screen) {
-  const std::string& period =
-      settings.archivePeriod == base::ArchivePeriod::daily ? date.dayNumber : date.monthText;
-  const std::string commandText = ArchiveCommandText(settings, period, date.dayNumber);
+  const std::string commandText =
+      ArchiveCommandText(settings, base::ArchivePeriodText(settings, date), date.dayNumber);
   // The command's limit is on its text; nothing runs when that is too long.
   CheckCommandLength(commandText);
   // The archive is no file kormel opens: its name is longer than the day
   // copy's, and only the host has to reach it.
-  const files::HostPath archive = Locate(
-      ArchiveName(settings.destination(), period, settings.archiveExtension), files::Length::host);
-  const files::HostPath dayCopy = Locate(DayCopyName(settings, date));
+  const files::HostPath archive = Locate(base::ArchiveName(settings, date), files::Length::host);
+  const files::HostPath dayCopy = Locate(base::DayCopyName(settings, date));
   const std::string line = HostArchiveCommand(settings.archiver, archive.path(), dayCopy.path());
 
   const int status = RunCommand(commandText, platform::CommandArguments(line), screen);
@@ -75,18 +74,18 @@ void ArchiveDayCopy(const base::RunSettings& settings, const base::RunDate& date
   }
   Sync(archive.path());
   Sync(archive.directory);
-  files::DeleteFiles(DayCopyName(settings, date));
+  files::DeleteFiles(base::DayCopyName(settings, date));
 }
 
 // Flushes what holds the mailer log's lines now, so that a crash right after
 // the log is deleted loses none of them.
 void SyncDayFiles(const base::RunSettings& settings, const base::RunDate& date, bool dayCopyKept) {
   std::vector<std::string> names;
-  if (dayCopyKept) names.push_back(DayCopyName(settings, date));
+  if (dayCopyKept) names.push_back(base::DayCopyName(settings, date));
   if (settings.transmissionHistory == base::kYes) {
-    names.push_back(TransmissionHistoryName(settings, date));
+    names.push_back(base::TransmissionHistoryName(settings, date));
   }
-  if (settings.fatalErrors == base::kYes) names.push_back(FatalErrorsName(settings));
+  if (settings.fatalErrors == base::kYes) names.push_back(base::FatalErrorsName(settings));
   std::vector<std::string> directories;
   for (const std::string& name : names) {
     const files::HostPath host = Locate(name);

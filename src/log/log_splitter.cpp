@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/output_names.h"
 #include "files/channels.h"
 #include "log/day_copy.h"
 #include "log/day_file_scope.h"
@@ -13,7 +14,10 @@ namespace kormel::log {
 namespace {
 
 using files::OpenMode;
+using base::DayCopyName;
+using base::FatalErrorsName;
 using base::kYes;
+using base::TransmissionHistoryName;
 
 // A file that collects lines: FDFATAL.ERR or FDTRANS.<day number>. Short
 // lines go straight into its buffer. When a line must first write the buffer
@@ -57,18 +61,6 @@ std::string_view LineEndToFollow(std::string_view textEnd) {
 }
 
 }  // namespace
-
-std::string DayCopyName(const base::RunSettings& settings, const base::RunDate& date) {
-  return settings.destination() + "FDLOG." + date.dayNumber;
-}
-
-std::string TransmissionHistoryName(const base::RunSettings& settings, const base::RunDate& date) {
-  return settings.destination() + "FDTRANS." + date.dayNumber;
-}
-
-std::string FatalErrorsName(const base::RunSettings& settings) {
-  return settings.destination() + "FDFATAL.ERR";
-}
 
 SplitOutcome LogSplitter(const base::RunSettings& settings, const base::RunDate& date) {
   const bool fatal = settings.fatalErrors == kYes;

@@ -24,11 +24,6 @@ struct SplitOutcome {
   platform::FileStatus mailerLog;
 };
 
-/// The names of the day's output files.
-std::string DayCopyName(const base::RunSettings& settings, const base::RunDate& date);
-std::string TransmissionHistoryName(const base::RunSettings& settings, const base::RunDate& date);
-std::string FatalErrorsName(const base::RunSettings& settings);
-
 /// Makes the pass; all its files are closed when it returns.
 SplitOutcome LogSplitter(const base::RunSettings& settings, const base::RunDate& date);
 

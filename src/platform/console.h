@@ -1,6 +1,6 @@
 // The screen: pieces of text in sixteen colours on 80-column lines.
 //
-// The console keeps the design's column model for a terminal and for a file
+// The console keeps the DOS screen's column model for a terminal and for a file
 // alike: a piece that does not fit in the rest of the line starts a new line,
 // and a character that would pass column 80 goes to the next one. Every line
 // ends with CR LF; a control character inside a piece is shown as "?".

@@ -1,7 +1,7 @@
 // The host's file primitives, reported as the causes the file layer knows.
 //
 // Nothing here raises: every call says what the host answered as a HostFault,
-// and the file layer turns that into the error number its open table or its
+// and the file layer turns that into the error number its table of open refusals or its
 // read, write and close rules give for the operation at hand.
 #pragma once
 
