@@ -17,10 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "files/input_source.h"
 #include "log/line_reader.h"
 #include "log/line_sorting.h"
-#include "run/failure.h"
+#include "text_input.h"
 
 namespace {
 
@@ -171,23 +172,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     blockSize *= 64;  // small blocks over a long log take too long a run
   }
 
-  kormel::files::TextInput input(log, blockSize);
+  kormel::test_support::TextInput input(log, blockSize);
   kormel::log::LineReader reader(input);
   std::vector<std::string> lines;
   bool raised = false;
-  std::string line = "left from before";
-  while (reader.HasInput()) {
-    try {
-      reader.ReadLine(line);
-    } catch (const kormel::run::Failure& failure) {
-      if (failure.number() != 5) Finding("ReadLine raised a number other than 5");
-      raised = true;
-      break;
+  try {
+    while (reader.FillBuffer()) {
+      reader.ForEachLine([&](std::string_view line, std::string_view, std::string_view) {
+        if (line.find('\0') != std::string::npos) Finding("a line holds a NUL");
+        if (line.find('\x1a') != std::string::npos) Finding("a line holds the end-of-file mark");
+        if (line.size() > kMaxLineLength) Finding("a line longer than 32766 bytes");
+        lines.emplace_back(line);
+      });
     }
-    if (line.find('\0') != std::string::npos) Finding("a line holds a NUL");
-    if (line.find('\x1a') != std::string::npos) Finding("a line holds the end-of-file mark");
-    if (line.size() > kMaxLineLength) Finding("a line longer than 32766 bytes");
-    lines.push_back(line);
+  } catch (const kormel::base::Failure& failure) {
+    if (failure.number() != 5) Finding("the reader raised a number other than 5");
+    raised = true;
   }
 
   const ReferenceLines expected = ReadLines(log);

@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
+#include "base/failure.h"
 #include "platform/byte_marks.h"
-#include "run/failure.h"
 
 namespace kormel::log {
 namespace {
@@ -24,7 +24,7 @@ LineReader::LineReader(files::InputSource& input)
   buffer_.reset(new (std::nothrow) char[kBufferSize]);
   crMarks_.reset(new (std::nothrow) std::uint64_t[kMarkWords]);
   if (!buffer_ || !crMarks_) {
-    run::RaiseError(run::error::kOutOfStringSpace,
+    base::RaiseError(base::error::kOutOfStringSpace,
                     {"cannot read", input_.Name(), "No memory for the line buffer"});
   }
 }
@@ -113,7 +113,7 @@ void LineReader::MarkCrs(std::size_t from) {
 
 bool LineReader::FillBuffer() {
   if (tooLong_) {
-    run::RaiseError(run::error::kIllegalFunctionCall,
+    base::RaiseError(base::error::kIllegalFunctionCall,
                     {"cannot read", input_.Name(),
                      "A line reaches " + std::to_string(kMaxLineLength + 1) + " bytes"});
   }
@@ -135,24 +135,6 @@ bool LineReader::FillBuffer() {
     MarkCrs(marked_);
   }
   return inLine_ || scan_ < end_;
-}
-
-bool LineReader::HasInput() {
-  while (!inLine_ && scan_ == end_) {
-    if (ended_) return false;
-    FillBuffer();
-  }
-  return true;
-}
-
-void LineReader::ReadLine(std::string& line) {
-  while (!NextLine()) {
-    if (!FillBuffer()) {
-      line.clear();
-      return;
-    }
-  }
-  line.assign(current());
 }
 
 }  // namespace kormel::log

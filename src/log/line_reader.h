@@ -44,18 +44,13 @@ class LineReader {
   /// Raises 5 when a line reaches 32,767 bytes. False when no input remains.
   bool FillBuffer();
 
-  /// Takes the next line that the buffer holds whole; false when the buffer
-  /// must be filled first (or no input remains).
-  bool NextLine() { return CollectLine(); }
-
-  /// Takes, as NextLine would, every line that the buffer holds whole, and
-  /// hands each to visit(current, previous, verbatim) (the values of the
+  /// Takes every line that the buffer holds whole, and hands each to visit(current, previous, verbatim) (the values of the
   /// accessors below); returns when the buffer must be filled again.
   template <typename Visit>
   void ForEachLine(Visit&& visit);
 
   /// The line taken last, and the line before it. Both stay valid until the
-  /// next call of NextLine, ForEachLine or FillBuffer.
+  /// next call of ForEachLine or FillBuffer.
   std::string_view current() const { return view(current_); }
   std::string_view previous() const { return view(previous_); }
 
@@ -65,13 +60,6 @@ class LineReader {
   /// Consecutive lines come out as consecutive bytes, so a copy of the log
   /// can be written from the buffer in large pieces.
   std::string_view verbatim() const { return verbatim_; }
-
-  /// True while input remains.
-  bool HasInput();
-
-  /// Reads the next line into `line`, which it replaces. Call only while
-  /// HasInput is true.
-  void ReadLine(std::string& line);
 
  private:
   // Marks a search that must be made afresh.

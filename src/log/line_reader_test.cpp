@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "run/failure.h"
+#include "base/failure.h"
+#include "text_input.h"
 
 namespace kormel::log {
 namespace {
@@ -25,7 +26,7 @@ struct Reading {
 // and the verbatim bytes gathered over one batch must still be intact when
 // the batch ends, since the day copy is written from them only then.
 Reading ReadAll(std::string_view text, std::size_t blockSize) {
-  files::TextInput input(text, blockSize);
+  test_support::TextInput input(text, blockSize);
   LineReader reader(input);
   Reading out;
   while (reader.FillBuffer()) {
@@ -51,19 +52,6 @@ Reading ReadAll(std::string_view text, std::size_t blockSize) {
     out.dayCopy += batch;
   }
   return out;
-}
-
-// The same through HasInput and ReadLine.
-Lines ReadLineByLine(std::string_view text, std::size_t blockSize) {
-  files::TextInput input(text, blockSize);
-  LineReader reader(input);
-  Lines lines;
-  std::string line;
-  while (reader.HasInput()) {
-    reader.ReadLine(line);
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 struct Case {
@@ -116,7 +104,6 @@ TEST(LineReader, ReadsEveryCaseAtEveryBlockSize) {
       const Reading reading = ReadAll(c.input, blockSize);
       EXPECT_EQ(reading.lines, c.lines);
       EXPECT_EQ(reading.dayCopy, dayCopy);
-      EXPECT_EQ(ReadLineByLine(c.input, blockSize), c.lines);
     }
   }
 }
@@ -127,7 +114,7 @@ TEST(LineReader, ALineOf32767BytesRaises5) {
   for (const std::string& text : {tooLong, withCrAfterLf}) {
     for (std::size_t blockSize : kBlockSizes) {
       SCOPED_TRACE("blocks of " + std::to_string(blockSize));
-      files::TextInput input(text, blockSize);
+      test_support::TextInput input(text, blockSize);
       LineReader reader(input);
       try {
         while (reader.FillBuffer()) {
@@ -136,8 +123,8 @@ TEST(LineReader, ALineOf32767BytesRaises5) {
           });
         }
         ADD_FAILURE() << "no failure raised";
-      } catch (const run::Failure& failure) {
-        EXPECT_EQ(failure.number(), run::error::kIllegalFunctionCall);
+      } catch (const base::Failure& failure) {
+        EXPECT_EQ(failure.number(), base::error::kIllegalFunctionCall);
       }
     }
   }
