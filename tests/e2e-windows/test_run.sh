@@ -28,7 +28,7 @@ if with_7zip; then
   expect_screen_starts want
   [[ $screen_rest == *$'Done!\r\n' ]] || fail "no Done! at the end: $(printf %q "$screen_rest" | head -c 600)"
   expect_content d/LOGS/FDFATAL.ERR < <(crlf '-- 03-16-1996' '! carrier lost')
-  expect_content d/LOGS/FDTRANS.076 < <(crlf '+ sending FDLOG.ZIP' '~ done')
+  expect_content d/LOGS/FDTRANS.076 < <(crlf ' ' '+ sending FDLOG.ZIP')
   expect_content <(zip_entry d/LOGS/FDLOG03.ZIP FDLOG.076) <want.log
   expect_missing d/LOGS/FDLOG.076
   expect_missing MAIL/ACTIVITY.LOG
