@@ -41,25 +41,19 @@ if(KORMEL_TESTS)
   target_compile_options(gtest PRIVATE -w)
   target_compile_options(gtest_main PRIVATE -w)
 
-  file(GLOB KORMEL_UNIT_TESTS CONFIGURE_DEPENDS src/*/*_test.cpp tests/unit/*.cpp)
+  file(GLOB KORMEL_UNIT_TESTS CONFIGURE_DEPENDS src/*/*_test.cpp tests/unit/*.cpp tools/dayfile/*_test.cpp)
   list(FILTER KORMEL_UNIT_TESTS EXCLUDE REGEX "_posix_test\\.cpp$")
-  # The command runner's tests drive /bin/sh through COMSPEC; the runner's
-  # Windows side is the interpreter's (src/platform/interpreter_win32_test.cpp).
-  list(FILTER KORMEL_UNIT_TESTS EXCLUDE REGEX "/run_command_test\\.cpp$")
-  # Puts a std::filesystem::path where a std::string goes, which only POSIX's
-  # narrow paths allow; the day files' rule is tried under wine end to end.
-  list(FILTER KORMEL_UNIT_TESTS EXCLUDE REGEX "/day_file_test\\.cpp$")
-  add_executable(kormel_tests ${KORMEL_UNIT_TESTS} tools/dayfile/day_rule_test.cpp)
+  # These two put a std::filesystem::path where a narrow string goes, which
+  # only POSIX allows (Windows' paths are wide); the day files' rule and the
+  # command runner are tried under wine end to end.
+  list(FILTER KORMEL_UNIT_TESTS EXCLUDE REGEX "/(run_command|day_file)_test\\.cpp$")
+  add_executable(kormel_tests ${KORMEL_UNIT_TESTS})
   target_link_libraries(kormel_tests PRIVATE kormel_core kormel_day_rule GTest::gtest GTest::gtest_main)
   target_include_directories(kormel_tests PRIVATE tests/unit)
 
   # One run of the whole binary: every start of a program under wine costs.
-  # The tests below need what only a POSIX host has, or a POSIX C++ library;
-  # each group says what.
+  # The tests below need what only a POSIX host has; each group says what.
   set(KORMEL_POSIX_ONLY_TESTS
-    # /dev/full, the device that is always full
-    ChannelTest.ClosesTheLastNamedChannelFirst
-    ChannelTest.CloseAllRaisesAFailingCloseWithItsChannelFreedAndGoesOnWhenCalledAgain
     # names that differ only in case, side by side in one directory
     ChannelTest.FindsNamesWithoutRegardToCaseAndCreatesThemAsWritten
     DeleteFilesTest.ANameWithoutWildcardsDeletesTheOneFileTheLookupFinds
@@ -68,12 +62,10 @@ if(KORMEL_TESTS)
     DeleteFilesTest.TheCheckSeesEachMatchAndCanKeepIt
     # a symbolic link, which mingw's std::filesystem cannot make
     DeleteFilesTest.ALinkNamedInFullTakesTheFileItLeadsToAndStays
-    # the C library's words for the causes ("No such file or directory");
-    # Windows has words of its own ("The system cannot find the file
-    # specified"), which the end-to-end suite sees
+    # the C library's words for a missing file ("No such file or directory")
+    # and a path joined with '/'; Windows has words of its own, which the
+    # end-to-end suites see
     FailureDescriptionTest.AnOpenNamesTheHostPathWhatItWasForAndWhy
-    FailureDescriptionTest.AWriteOutNamesTheFileItCouldNotWriteTo
-    FailureDescriptionTest.ADeletionNamesTheFileOrThePatternAndWhy
   )
   list(JOIN KORMEL_POSIX_ONLY_TESTS ":" posix_only)
   add_test(NAME unit COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e-windows/wine-run --on-drive-c
