@@ -16,10 +16,10 @@ class DayCopy {
   /// Writes on `channel`, which must be open for output.
   explicit DayCopy(int channel) : channel_(channel) {}
 
-  /// Adds a line. `verbatim` is the line with its CR LF as the reader's
-  /// buffer holds them (LineReader::verbatim), or empty.
+  /// Adds `verbatim`, one or more lines with their CR LF as the reader's
+  /// buffer holds them, or, when it is empty, `line` and a CR LF.
   void Add(std::string_view line, std::string_view verbatim) {
-    if (!verbatim.empty() && verbatim.data() == pending_.data() + pending_.size()) {
+    if (!verbatim.empty() && verbatim.data() == pending_.data() + pending_.size()) [[likely]] {
       pending_ = std::string_view(pending_.data(), pending_.size() + verbatim.size());
       return;
     }

@@ -1,5 +1,6 @@
 #include "log/log_splitter.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -24,7 +25,9 @@ class Collector {
       : channel_(channel), buffer_(files::BufferOf(channel)), dayCopy_(dayCopy) {}
 
   void Write(std::string_view line) {
-    if (buffer_.PutLine(line)) return;
+    if (PutShortLine(line) || buffer_.PutLine(line)) [[likely]] {
+      return;
+    }
     dayCopy_.WriteOut();
     files::WriteLine(channel_, line);
   }
@@ -40,6 +43,43 @@ class Collector {
   }
 
  private:
+  // Puts a line of up to 32 bytes and its CR LF into the buffer, as PutLine
+  // would; false when it is longer or does not fit. Many collected lines are
+  // that short, and for them a call of memcpy costs more than the copying.
+  bool PutShortLine(std::string_view line) {
+    const std::size_t size = line.size();
+    if (size > 32 || buffer_.capacity - buffer_.fill < 34) return false;
+    char* at = buffer_.bytes + buffer_.fill;
+    const char* from = line.data();
+    if (size >= 16) {
+      CopyOverlapping<16>(at, from, size);
+    } else if (size >= 8) {
+      CopyOverlapping<8>(at, from, size);
+    } else if (size >= 4) {
+      CopyOverlapping<4>(at, from, size);
+    } else if (size > 0) {
+      at[0] = from[0];
+      at[size / 2] = from[size / 2];
+      at[size - 1] = from[size - 1];
+    }
+    at[size] = '\r';
+    at[size + 1] = '\n';
+    buffer_.fill += size + 2;
+    return true;
+  }
+
+  // Copies `size` bytes, from `piece` up to twice as many, as two pieces of
+  // that size that overlap.
+  template <std::size_t piece>
+  static void CopyOverlapping(char* to, const char* from, std::size_t size) {
+    char head[piece];
+    char tail[piece];
+    std::memcpy(head, from, piece);
+    std::memcpy(tail, from + size - piece, piece);
+    std::memcpy(to, head, piece);
+    std::memcpy(to + size - piece, tail, piece);
+  }
+
   int channel_;
   files::OutputBuffer& buffer_;
   DayCopy& dayCopy_;
@@ -81,21 +121,24 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
   std::optional<Collector> transmissionHistory;
   if (fatal) fatalErrors.emplace(channel::kFatalErrors, dayCopy);
   if (history) transmissionHistory.emplace(channel::kTransmissionHistory, dayCopy);
-  // The reader gives out the lines its buffer holds whole; the day copy is
-  // written from that buffer, so it is written out before the reader reads on.
+  // The reader gives out the lines its buffer holds whole, and sorts only
+  // those that can go anywhere but the day copy; the day copy is written
+  // from that buffer, so it is written out before the reader reads on.
+  const LineSorter sorter(fatal, history);
   while (reader.FillBuffer()) {
-    reader.ForEachLine([&](std::string_view current, std::string_view previous,
-                           std::string_view verbatim) {
-      const LineSorting sorting = SortLine(current, previous, fatal, history);
-      if (sorting.fatalError) fatalErrors->Write(current);
-      for (HistoryText text : sorting.history) {
-        if (text == HistoryText::none) break;
-        transmissionHistory->Write(text == HistoryText::current    ? current
-                                   : text == HistoryText::previous ? previous
-                                                                   : kSeparatorLine);
-      }
-      dayCopy.Add(current, verbatim);
-    });
+    reader.ForEachLine(
+        sorter.sorted(),
+        [&](std::string_view current, std::string_view previous) {
+          const LineSorting& sorting = sorter.Sort(current, previous);
+          if (sorting.fatalError) fatalErrors->Write(current);
+          for (HistoryText text : sorting.history) {
+            if (text == HistoryText::none) break;
+            transmissionHistory->Write(text == HistoryText::current    ? current
+                                       : text == HistoryText::previous ? previous
+                                                                       : kSeparatorLine);
+          }
+        },
+        [&](std::string_view line, std::string_view verbatim) { dayCopy.Add(line, verbatim); });
     dayCopy.WriteOut();
     if (fatalErrors) fatalErrors->MakeRoom();
     if (transmissionHistory) transmissionHistory->MakeRoom();
