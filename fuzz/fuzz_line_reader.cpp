@@ -116,12 +116,11 @@ Outputs SortAsTheSplitter(const std::vector<std::string>& lines, bool fatal, boo
   for (const std::string& current : lines) {
     const kormel::log::LineSorting sorting = kormel::log::SortLine(current, previous, fatal, history);
     if (sorting.fatalError) Put(out.fatalErrors, current);
-    for (HistoryText text : sorting.history) {
-      if (text == HistoryText::none) break;
-      Put(out.history, text == HistoryText::current    ? std::string_view(current)
-                       : text == HistoryText::previous ? std::string_view(previous)
-                                                       : kormel::log::kSeparatorLine);
+    if (sorting.separatorBefore) Put(out.history, kormel::log::kSeparatorLine);
+    if (sorting.history != HistoryText::none) {
+      Put(out.history, sorting.history == HistoryText::current ? current : previous);
     }
+    if (sorting.separatorAfter) Put(out.history, kormel::log::kSeparatorLine);
     Put(out.dayCopy, current);
     previous = current;
   }

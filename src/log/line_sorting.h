@@ -18,14 +18,17 @@ namespace kormel::log {
 /// The line of one blank that stands between groups in the transmission history.
 inline constexpr std::string_view kSeparatorLine = " ";
 
-/// A text the transmission history gets for a line.
-enum class HistoryText : unsigned char { none, current, previous, separator };
+/// The line the transmission history gets for a line, if any.
+enum class HistoryText : unsigned char { none, current, previous };
 
 /// What one line adds besides the day copy, which gets every line.
 struct LineSorting {
   bool fatalError = false;  ///< the current line goes into FDFATAL.ERR
-  /// What goes into FDTRANS.<day number>, in this order; none ends the list.
-  std::array<HistoryText, 2> history{HistoryText::none, HistoryText::none};
+  /// The line that goes into FDTRANS.<day number>, with a separator line in
+  /// front of it or behind it when these say so.
+  HistoryText history = HistoryText::none;
+  bool separatorBefore = false;
+  bool separatorAfter = false;
 };
 
 /// Sorts the current line, given the line read just before it (empty for the
@@ -40,15 +43,19 @@ inline LineSorting SortLine(std::string_view current, std::string_view previous,
       break;
     case '*':
     case '%':
-      if (transmissionHistory) sorting.history[0] = HistoryText::current;
+      if (transmissionHistory) sorting.history = HistoryText::current;
       break;
     case '~':
       if (transmissionHistory && !previous.empty() && previous.front() == '+') {
-        sorting.history = {HistoryText::separator, HistoryText::previous};
+        sorting.separatorBefore = true;
+        sorting.history = HistoryText::previous;
       }
       break;
     case '$':
-      if (transmissionHistory) sorting.history = {HistoryText::current, HistoryText::separator};
+      if (transmissionHistory) {
+        sorting.history = HistoryText::current;
+        sorting.separatorAfter = true;
+      }
       break;
     default:
       break;
@@ -58,7 +65,7 @@ inline LineSorting SortLine(std::string_view current, std::string_view previous,
 
 /// Whether the sorting sends a line anywhere besides the day copy.
 inline bool SortsOut(const LineSorting& sorting) {
-  return sorting.fatalError || sorting.history[0] != HistoryText::none;
+  return sorting.fatalError || sorting.history != HistoryText::none;
 }
 
 /// SortLine for one pass, by table. The switches stay as they are for the

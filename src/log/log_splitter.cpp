@@ -24,12 +24,28 @@ class Collector {
   Collector(int channel, DayCopy& dayCopy)
       : channel_(channel), buffer_(files::BufferOf(channel)), dayCopy_(dayCopy) {}
 
-  void Write(std::string_view line) {
-    if (PutShortLine(line) || buffer_.PutLine(line)) [[likely]] {
+  // Writes the line, with a separator line in front of it or behind it when
+  // asked, as the transmission history gets them. Most lines of a log are
+  // short, and a short one goes into the buffer without a call; both
+  // separator lines are put in, and kept only when asked for, so that no
+  // branch depends on which are, which the processor could only guess.
+  void Write(std::string_view line, bool separatorBefore = false, bool separatorAfter = false) {
+    const std::size_t size = line.size();
+    if (size <= kShortLine && buffer_.capacity - buffer_.fill >= kShortLine + 2 + 2 * kSeparator.size())
+        [[likely]] {
+      char* at = buffer_.bytes + buffer_.fill;
+      std::memcpy(at, kSeparator.data(), kSeparator.size());
+      at += separatorBefore ? kSeparator.size() : 0;
+      CopyShort(at, line.data(), size);
+      at[size] = '\r';
+      at[size + 1] = '\n';
+      at += size + 2;
+      std::memcpy(at, kSeparator.data(), kSeparator.size());
+      at += separatorAfter ? kSeparator.size() : 0;
+      buffer_.fill = static_cast<std::size_t>(at - buffer_.bytes);
       return;
     }
-    dayCopy_.WriteOut();
-    files::WriteLine(channel_, line);
+    WriteApart(line, separatorBefore, separatorAfter);
   }
 
   // Called when the day copy has just been written out, at the end of a fill
@@ -43,29 +59,39 @@ class Collector {
   }
 
  private:
-  // Puts a line of up to 32 bytes and its CR LF into the buffer, as PutLine
-  // would; false when it is longer or does not fit. Many collected lines are
-  // that short, and for them a call of memcpy costs more than the copying.
-  bool PutShortLine(std::string_view line) {
-    const std::size_t size = line.size();
-    if (size > 32 || buffer_.capacity - buffer_.fill < 34) return false;
-    char* at = buffer_.bytes + buffer_.fill;
-    const char* from = line.data();
+  static constexpr std::size_t kShortLine = 32;
+  // The separator line with its line end.
+  static constexpr std::string_view kSeparator = " \r\n";
+  static_assert(kSeparator.substr(0, kSeparatorLine.size()) == kSeparatorLine &&
+                kSeparator.size() == kSeparatorLine.size() + 2);
+
+  // The lines one by one, for a long line or a full buffer; out of line, so
+  // that Write stays small enough to be put where it is called.
+  [[gnu::noinline]] void WriteApart(std::string_view line, bool separatorBefore, bool separatorAfter) {
+    if (separatorBefore) WriteLine(kSeparatorLine);
+    WriteLine(line);
+    if (separatorAfter) WriteLine(kSeparatorLine);
+  }
+
+  void WriteLine(std::string_view line) {
+    if (buffer_.PutLine(line)) return;
+    dayCopy_.WriteOut();
+    files::WriteLine(channel_, line);
+  }
+
+  // Copies up to kShortLine bytes, as a call of memcpy would, without one.
+  static void CopyShort(char* to, const char* from, std::size_t size) {
     if (size >= 16) {
-      CopyOverlapping<16>(at, from, size);
+      CopyOverlapping<16>(to, from, size);
     } else if (size >= 8) {
-      CopyOverlapping<8>(at, from, size);
+      CopyOverlapping<8>(to, from, size);
     } else if (size >= 4) {
-      CopyOverlapping<4>(at, from, size);
+      CopyOverlapping<4>(to, from, size);
     } else if (size > 0) {
-      at[0] = from[0];
-      at[size / 2] = from[size / 2];
-      at[size - 1] = from[size - 1];
+      to[0] = from[0];
+      to[size / 2] = from[size / 2];
+      to[size - 1] = from[size - 1];
     }
-    at[size] = '\r';
-    at[size + 1] = '\n';
-    buffer_.fill += size + 2;
-    return true;
   }
 
   // Copies `size` bytes, from `piece` up to twice as many, as two pieces of
@@ -131,11 +157,9 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
         [&](std::string_view current, std::string_view previous) {
           const LineSorting& sorting = sorter.Sort(current, previous);
           if (sorting.fatalError) fatalErrors->Write(current);
-          for (HistoryText text : sorting.history) {
-            if (text == HistoryText::none) break;
-            transmissionHistory->Write(text == HistoryText::current    ? current
-                                       : text == HistoryText::previous ? previous
-                                                                       : kSeparatorLine);
+          if (sorting.history != HistoryText::none) {
+            transmissionHistory->Write(sorting.history == HistoryText::current ? current : previous,
+                                       sorting.separatorBefore, sorting.separatorAfter);
           }
         },
         [&](std::string_view line, std::string_view verbatim) { dayCopy.Add(line, verbatim); });
