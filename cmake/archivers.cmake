@@ -22,3 +22,26 @@ add_dependencies(kormel kormel_archivers)
 list(TRANSFORM KORMEL_ARCHIVER_PROGRAMS PREPEND libexec/ OUTPUT_VARIABLE installed_programs)
 install(PROGRAMS ${installed_programs} DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kormel)
 install(FILES libexec/archive-common.bash DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kormel)
+
+# kormel-zip, the compressor behind PKZIP: zlib's deflate on every core, and a
+# month archive grown in place under a journal. A program of its own beside the
+# scripts; kormel's own code does not use it.
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
+file(GLOB KORMEL_ZIP_SOURCES CONFIGURE_DEPENDS tools/zip/*.cpp)
+list(FILTER KORMEL_ZIP_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+add_library(kormel_zip_core STATIC ${KORMEL_ZIP_SOURCES})
+target_include_directories(kormel_zip_core PUBLIC tools/zip)
+target_link_libraries(kormel_zip_core PUBLIC ZLIB::ZLIB Threads::Threads)
+add_executable(kormel-zip tools/zip/main.cpp)
+target_link_libraries(kormel-zip PRIVATE kormel_zip_core)
+set_target_properties(kormel-zip PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KORMEL_BUILD_LIBEXEC})
+add_dependencies(kormel kormel-zip)
+install(TARGETS kormel-zip RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kormel)
+
+if(KORMEL_TESTS)
+  file(GLOB KORMEL_ZIP_UNIT_TESTS CONFIGURE_DEPENDS tools/zip/tests/*.cpp)
+  add_executable(kormel_zip_tests ${KORMEL_ZIP_UNIT_TESTS})
+  target_link_libraries(kormel_zip_tests PRIVATE kormel_zip_core GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(kormel_zip_tests DISCOVERY_TIMEOUT 60)
+endif()

@@ -5,6 +5,7 @@
 # The man page ships gzipped, as Debian wants it; -n leaves out the name and
 # time stamp so that the same page always packs to the same bytes.
 find_program(KORMEL_GZIP gzip REQUIRED)
+set(KORMEL_MAINTAINER "kormel developers <kormel@users.noreply.github.com>")
 set(KORMEL_MAN_PAGE ${PROJECT_SOURCE_DIR}/doc/kormel.1)
 set(KORMEL_MAN_PAGE_GZ ${PROJECT_BINARY_DIR}/kormel.1.gz)
 add_custom_command(
@@ -16,6 +17,45 @@ add_custom_command(
   VERBATIM)
 add_custom_target(kormel_man_page ALL DEPENDS ${KORMEL_MAN_PAGE_GZ})
 install(FILES ${KORMEL_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Debian's changelog, gzipped the same way.
+set(KORMEL_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+add_custom_command(
+  OUTPUT ${KORMEL_CHANGELOG_GZ}
+  COMMAND ${KORMEL_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${KORMEL_CHANGELOG_GZ}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the Debian changelog")
+add_custom_target(kormel_changelog ALL DEPENDS ${KORMEL_CHANGELOG_GZ})
+
+# The copyright file in Debian's machine-readable form, made from LICENSE so
+# that the two cannot differ: the copyright line goes into the Copyright
+# field, the permission text below it into the License paragraph, each of
+# its lines indented by one blank and an empty line written as " .".
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE KORMEL_LICENSE)
+if(NOT KORMEL_LICENSE MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+  message(FATAL_ERROR "LICENSE does not hold a copyright line followed by the licence text")
+endif()
+set(KORMEL_COPYRIGHT_HOLDER "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "\n\n" "\n.\n" KORMEL_LICENSE_TEXT "${CMAKE_MATCH_2}")
+string(REGEX REPLACE "\n" "\n " KORMEL_LICENSE_TEXT "${KORMEL_LICENSE_TEXT}")
+file(WRITE ${PROJECT_BINARY_DIR}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: kormel
+Upstream-Contact: ${KORMEL_MAINTAINER}
+
+Files: *
+Copyright: ${KORMEL_COPYRIGHT_HOLDER}
+License: Expat
+ ${KORMEL_LICENSE_TEXT}
+")
+
+install(FILES ${PROJECT_BINARY_DIR}/copyright ${KORMEL_CHANGELOG_GZ}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The texts the program must show as they stand, misspellings included;
+# the file says why for each.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME kormel)
 
 install(FILES
   ${PROJECT_SOURCE_DIR}/examples/kormel.cfg
@@ -39,7 +79,11 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kormel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "kormel developers <kormel@localhost>")
+# The Debian revision: the package is version ${PROJECT_VERSION}-${KORMEL_DEBIAN_REVISION},
+# and packaging/changelog's latest entry must name the same.
+set(KORMEL_DEBIAN_REVISION 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KORMEL_DEBIAN_REVISION})
+set(CPACK_PACKAGE_CONTACT "${KORMEL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "FroDo/IM log analyzer: daily split and archive of a FidoNet mailer log")
 # The first line of the control file's Description is the summary above.
@@ -55,12 +99,18 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The C and C++ runtime come from dpkg-shlibdeps; zip and unzip are what a
-# ZIP node needs. The LZH archiver pulls in a Java runtime, so the LZH and ARJ
-# tools are only recommended.
+# The C and C++ runtime, and zlib for kormel-zip, come from dpkg-shlibdeps.
+# The rest is what the archivers in libexec/ call and Debian may lack: PKZIP
+# runs zip and reads today's earlier entry back with unzip, and PKZIP and LHA
+# check their archive with 7z (p7zip-full). Essential packages (bash,
+# coreutils) are never named, and neither is the awk the checks read listings
+# with: the Essential base-files pre-depends on awk, so every system has one,
+# and lintian rejects the relation. LHA's jlha pulls in a Java runtime, so
+# the LZH and ARJ tools are only recommended; LHA and ARJ say which package
+# is missing when a node without them asks for one.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, unzip")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj, jlha-utils, lhasa")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, unzip, p7zip-full")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj, jlha-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

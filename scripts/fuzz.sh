@@ -14,7 +14,7 @@ bash scripts/setup.sh
 
 cmake -S . -B build-fuzz -DKORMEL_FUZZ=ON -DKORMEL_TESTS=OFF \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-fuzz -j "$(nproc)"
+cmake --build build-fuzz -j "${KORMEL_JOBS:-$(nproc)}"
 
 targets=(item_reader line_reader file_names console)
 work=$(mktemp -d)

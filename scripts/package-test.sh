@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
-# Builds the Debian package and treats it as a sysop would: looks inside,
-# installs it with apt-get, reads the man page, runs the installed kormel on
-# the sample configuration with the real archiver, and removes it again.
-# Needs root, and a machine where kormel is not installed otherwise.
+# Builds the Debian package and treats it as a sysop on a fresh machine would:
+# looks inside it, runs lintian on it, and then, in a throwaway root, purges
+# the archivers, installs the package with apt-get and archives with the
+# installed kormel as an ordinary user; then once more in a fresh throwaway
+# root with --no-install-recommends.
+#
+# The throwaway root is an overlay of this machine's / whose changes go to a
+# tmpfs, in mount, PID, IPC and UTS namespaces of its own, entered with
+# chroot (scripts/package-test-root.sh runs there). Whatever apt-get does
+# there is gone when it ends: this machine's own packages are never touched,
+# and it does not matter whether kormel is installed here. Needs root, for
+# the namespaces; apt-get there fetches what the machine's cache lacks.
 set -uo pipefail
 REPO=$(cd "$(dirname "$0")/.." && pwd)
 cd "$REPO" || exit 1
 bash scripts/setup.sh || exit 1
 if [ "$(id -u)" != 0 ]; then
-  echo "package-test: needs root to install the package" >&2
-  exit 1
-fi
-if dpkg-query -W -f='${Status}' kormel 2>/dev/null | grep -q 'ok installed'; then
-  echo "package-test: kormel is installed already; this test would replace and remove it" >&2
+  echo "package-test: needs root, for the mount namespace of its throwaway root" >&2
   exit 1
 fi
 source tests/e2e/lib.sh /usr/bin/kormel
 
+BUILD=$REPO/build-package
 version=$(sed -n 's/^project(kormel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-deb=$REPO/build/kormel_${version}_$(dpkg --print-architecture).deb
-installed=0
+revision=$(sed -n 's/^set(KORMEL_DEBIAN_REVISION \([0-9]*\))$/\1/p' cmake/package.cmake)
+deb=$BUILD/kormel_${version}-${revision}_$(dpkg --print-architecture).deb
 ROOT=$SCRATCH_ROOT/root # the package unpacked
-trap 'if [ "$installed" = 1 ]; then apt-get remove -y -qq kormel >/dev/null 2>&1; fi
-      chmod -R u+w "$SCRATCH_ROOT" 2>/dev/null; rm -rf "$SCRATCH_ROOT"' EXIT
+STAGE=$SCRATCH_ROOT/stage # what the throwaway root gets in /tmp/kormel-test
+packages_here() { dpkg-query -W -f='${Package}:${Architecture} ${Version} ${Status}\n' | sort; }
+packages_here >"$SCRATCH_ROOT/packages.before"
 
 # package_paths: the paths the package holds, without the leading dot.
 package_paths() { dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }'; }
@@ -30,16 +36,19 @@ expect_in_package() {
   package_paths | grep -qxF -- "$1" || fail "the package does not hold $1"
 }
 
-TEST "cmake --build build --target package makes kormel_${version}_<arch>.deb"
-rm -f "$REPO"/build/kormel_*.deb
-if ! { cmake -S "$REPO" -B "$REPO/build" && cmake --build "$REPO/build" -j "$(nproc)" --target package; } >build.log 2>&1; then
+TEST "cmake --build build-package --target package makes kormel_${version}-${revision}_<arch>.deb"
+rm -f "$BUILD"/kormel_*.deb
+if ! { cmake -S "$REPO" -B "$BUILD" -DKORMEL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  cmake --build "$BUILD" -j "${KORMEL_JOBS:-$(nproc)}" --target package; } >build.log 2>&1; then
   fail "the package build failed:"; tail -30 build.log >&2
 fi
 expect_exists "$deb"
 if [ ! -e "$deb" ]; then summary; exit 1; fi
 
-TEST "the package puts the program, man page and examples where Debian wants them"
+TEST "the package puts the program, its papers and examples where Debian wants them"
 for path in /usr/bin/kormel /usr/share/man/man1/kormel.1.gz \
+  /usr/share/doc/kormel/copyright /usr/share/doc/kormel/changelog.Debian.gz \
+  /usr/share/lintian/overrides/kormel \
   /usr/share/doc/kormel/examples/kormel.cfg /usr/share/doc/kormel/examples/kormel.service \
   /usr/share/doc/kormel/examples/kormel.timer /usr/share/doc/kormel/examples/crontab; do
   expect_in_package "$path"
@@ -47,37 +56,68 @@ done
 dpkg-deb -c "$deb" | awk '$6 == "./usr/bin/kormel" && $1 !~ /^-rwxr-xr-x/ { exit 1 }' ||
   fail "/usr/bin/kormel is not mode 755"
 dpkg-deb -x "$deb" "$ROOT"
-# gzip -9n: no name, no time stamp, best compression; the page inside is ours.
-[ "$(od -An -tx1 -N9 "$ROOT"/usr/share/man/man1/kormel.1.gz | tr -d ' ')" = 1f8b08000000000002 ] ||
-  fail "the man page is not compressed with gzip -9n"
+# gzip -9n: no name, no time stamp, best compression.
+for gz in usr/share/man/man1/kormel.1.gz usr/share/doc/kormel/changelog.Debian.gz; do
+  [ "$(od -An -tx1 -N9 "$ROOT/$gz" | tr -d ' ')" = 1f8b08000000000002 ] ||
+    fail "$gz is not compressed with gzip -9n"
+done
 zcat "$ROOT"/usr/share/man/man1/kormel.1.gz | cmp -s - "$REPO/doc/kormel.1" ||
   fail "the packaged man page differs from doc/kormel.1"
-cmp -s "$ROOT"/usr/share/doc/kormel/examples/kormel.cfg "$REPO/examples/kormel.cfg" ||
-  fail "the packaged sample configuration differs from examples/kormel.cfg"
+zcat "$ROOT"/usr/share/doc/kormel/changelog.Debian.gz | cmp -s - "$REPO/packaging/changelog" ||
+  fail "the packaged changelog differs from packaging/changelog"
+for example in kormel.cfg kormel.service kormel.timer crontab; do
+  cmp -s "$ROOT/usr/share/doc/kormel/examples/$example" "$REPO/examples/$example" ||
+    fail "the packaged $example differs from examples/$example"
+done
 
 TEST "the package holds the archivers in /usr/libexec/kormel"
-if [ ! -e "$REPO/cmake/archivers.cmake" ]; then
-  SKIP "this tree has no archiver programs to install (cmake/archivers.cmake is missing)"
-else
-  for archiver in PKZIP LHA ARJ; do
-    expect_in_package "/usr/libexec/kormel/$archiver"
-    [ -x "$ROOT/usr/libexec/kormel/$archiver" ] || fail "/usr/libexec/kormel/$archiver is not executable"
-  done
-fi
+for archiver in PKZIP LHA ARJ kormel-zip; do
+  expect_in_package "/usr/libexec/kormel/$archiver"
+  [ -x "$ROOT/usr/libexec/kormel/$archiver" ] || fail "/usr/libexec/kormel/$archiver is not executable"
+done
 
-TEST "the control file names the version, the dependencies and the recommendations"
+TEST "the copyright file is machine-readable and carries LICENSE"
+copyright=$ROOT/usr/share/doc/kormel/copyright
+expect_grep "$copyright" '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$'
+expect_grep "$copyright" '^Files: \*$'
+expect_grep "$copyright" '^License: Expat$'
+holder=$(sed -n 's/^Copyright (c) //p' "$REPO/LICENSE")
+[ "$holder" = "2026 the kormel developers" ] || fail "LICENSE names '$holder'"
+expect_grep "$copyright" "^Copyright: $holder\$"
+# The License paragraph, its indent and " ." lines undone, is LICENSE's text.
+sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' >license.packaged
+sed -n '/^Permission /,$p' "$REPO/LICENSE" | cmp -s - license.packaged ||
+  fail "the licence text in the copyright file differs from LICENSE"
+
+TEST "the control file and the changelog agree on the version; the relations are what the archivers call"
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kormel ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Version)" = "$version-$revision" ] || fail "Version is '$(field Version)', not $version-$revision"
+[ "$(dpkg-parsechangelog -l "$REPO/packaging/changelog" -S Version)" = "$(field Version)" ] ||
+  fail "packaging/changelog's latest entry is $(dpkg-parsechangelog -l "$REPO/packaging/changelog" -S Version), the package $(field Version)"
+[ "$(field Maintainer)" = "$(dpkg-parsechangelog -l "$REPO/packaging/changelog" -S Maintainer)" ] ||
+  fail "the changelog's address differs from the Maintainer field"
+grep -qF "./build/kormel_$(field Version)_" "$REPO/README.md" ||
+  fail "the README's Install section does not name kormel_$(field Version)_<arch>.deb"
 # names FIELD: the package names of a relation field, one a line.
 names() { field "$1" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | grep .; }
-for dependency in zip unzip libc6 libstdc++6; do
+for dependency in zip unzip p7zip-full libc6 libstdc++6 zlib1g; do
   names Depends | grep -qxF "$dependency" || fail "Depends lacks $dependency: $(field Depends)"
 done
-for recommendation in arj jlha-utils lhasa; do
-  names Recommends | grep -qxF "$recommendation" || fail "Recommends lacks $recommendation: $(field Recommends)"
-  ! names Depends | grep -qxF "$recommendation" || fail "$recommendation is a hard dependency"
+# Nothing installed calls lhasa; Essential packages are never named.
+for unwanted in lhasa bash coreutils awk mawk; do
+  ! names Depends | grep -qxF "$unwanted" || fail "Depends names $unwanted: $(field Depends)"
+  ! names Recommends | grep -qxF "$unwanted" || fail "Recommends names $unwanted: $(field Recommends)"
 done
+[ "$(names Recommends | sort | tr '\n' ' ')" = "arj jlha-utils " ] ||
+  fail "Recommends is '$(field Recommends)', not arj and jlha-utils"
+
+TEST "lintian finds no error and no warning"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >lintian.out 2>&1
+lintian_status=$?
+grep -v '^running with root privileges' lintian.out | sed 's/^/  lintian: /'
+[ "$lintian_status" = 0 ] || fail "lintian exited $lintian_status"
+! grep -q '^[EW]: ' lintian.out || fail "lintian: $(grep '^[EW]: ' lintian.out | tr '\n' ' ')"
 
 TEST "the man page renders without a warning"
 man -l --warnings "$REPO/doc/kormel.1" >page.txt 2>warnings
@@ -89,66 +129,55 @@ for section in NAME SYNOPSIS DESCRIPTION CONFIGURATION FILES "ERROR LOG" DIAGNOS
   grep -qx "$section" packaged.txt || fail "the page has no section $section"
 done
 
-TEST "apt-get installs the package from the file"
-if apt-get install -y "$deb" </dev/null >apt.log 2>&1; then
-  installed=1
-else
-  fail "apt-get install failed:"; tail -20 apt.log >&2
-fi
-[ -x /usr/bin/kormel ] || fail "/usr/bin/kormel is not installed"
-[ "$(man -w kormel 2>/dev/null)" = /usr/share/man/man1/kormel.1.gz ] ||
-  fail "man kormel does not find the installed page"
-if command -v systemd-analyze >/dev/null; then
-  systemd-analyze verify /usr/share/doc/kormel/examples/kormel.service \
-    /usr/share/doc/kormel/examples/kormel.timer >verify.out 2>&1 || fail "systemd-analyze verify failed"
-  [ ! -s verify.out ] || fail "systemd-analyze verify on the installed units: $(cat verify.out)"
-fi
-if [ "$installed" != 1 ]; then summary; exit 1; fi
+# What the throwaway root finds in /tmp/kormel-test: the package, the
+# script that tests it there, and the e2e helpers it uses.
+mkdir -p "$STAGE/tests/e2e"
+cp "$deb" "$STAGE/kormel.deb"
+cp "$REPO/scripts/package-test-root.sh" "$STAGE/"
+cp "$REPO/tests/e2e/lib.sh" "$REPO/tests/e2e/at_date" "$STAGE/tests/e2e/"
+chmod -R a+rX "$STAGE"
 
-# The sample configuration with its paths moved into this case's directory.
-sample_node() {
-  sed "s|/srv/fido/|$PWD/|g" /usr/share/doc/kormel/examples/kormel.cfg >kormel.cfg
-  mkdir logs
-  crlf '+ 10:00 calling 2:5020/1' '~ 10:01 session with 2:5020/1' '! 10:02 carrier lost' >ACTIVITY.LOG
-  cp ACTIVITY.LOG activity.want
+# in_throwaway_root ARGS...: runs package-test-root.sh ARGS as root in a
+# fresh throwaway root. /proc/sys and /sys are read-only there, services
+# are never started (policy-rc.d), and every process in it ends with it.
+in_throwaway_root() {
+  local base rc
+  base=$(mktemp -d "${TMPDIR:-/tmp}/kormel-root.XXXXXX") || return 1
+  unshare --mount --propagation private --pid --fork --ipc --uts -- bash -euc '
+    base=$1 stage=$2; shift 2
+    mount -t tmpfs -o mode=700 kormel-root "$base"
+    mkdir "$base/upper" "$base/work" "$base/root"
+    root=$base/root
+    mount -t overlay -o "lowerdir=/,upperdir=$base/upper,workdir=$base/work" kormel-root "$root"
+    mount -t proc proc "$root/proc"
+    mount --bind "$root/proc/sys" "$root/proc/sys"
+    mount -o remount,bind,ro "$root/proc/sys"
+    mount -t sysfs -o ro sysfs "$root/sys"
+    mount --rbind /dev "$root/dev"
+    mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+    mount -t tmpfs -o mode=755 tmpfs "$root/run"
+    mkdir -p "$root/run/lock"
+    printf "#!/bin/sh\nexit 101\n" >"$root/usr/sbin/policy-rc.d"
+    chmod 755 "$root/usr/sbin/policy-rc.d"
+    cp -a "$stage" "$root/tmp/kormel-test"
+    hostname kormel-test
+    exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+      LANG=C.UTF-8 TERM=dumb bash /tmp/kormel-test/package-test-root.sh "$@"
+  ' in_throwaway_root "$base" "$STAGE" "$@"
+  rc=$?
+  rmdir "$base"
+  return "$rc"
 }
 
-TEST "the installed kormel runs the sample configuration"
-sample_node
-run_kormel 1996-03-16
-expect_status_zero
-expect_grep screen "Compressing FDLOG.076 to           --> "
-expect_grep screen "Done!"
-expect_missing kormel.err
-crlf '-- 03-16-1996' '! 10:02 carrier lost' | expect_content logs/FDFATAL.ERR
-crlf ' ' '+ 10:00 calling 2:5020/1' | expect_content logs/FDTRANS.076
+TEST "in a throwaway root without the archivers, apt-get installs the package and kormel archives ZIP, LZH and ARJ"
+in_throwaway_root /tmp/kormel-test/kormel.deb with-recommends || fail "see the cases above"
 
-TEST "the installed kormel zips the day copy with the real zip and cleans up after it"
-if [ ! -e /usr/libexec/kormel/PKZIP ]; then
-  SKIP "archive check skipped: /usr/libexec/kormel/PKZIP is not installed, this build ships no archivers yet"
-else
-  sample_node
-  # Nothing else on PATH may be the PKZIP that runs.
-  if command -v PKZIP >/dev/null; then fail "a PKZIP on PATH would hide the installed one: $(command -v PKZIP)"; fi
-  run_kormel 1996-03-16
-  expect_status_zero
-  expect_grep screen "Done!"
-  expect_missing kormel.err
-  expect_exists logs/FDLOG03.ZIP
-  [ "$(unzip -Z1 logs/FDLOG03.ZIP 2>/dev/null)" = FDLOG.076 ] ||
-    fail "FDLOG03.ZIP does not hold exactly FDLOG.076: $(unzip -Z1 logs/FDLOG03.ZIP 2>&1)"
-  unzip -p logs/FDLOG03.ZIP FDLOG.076 | expect_content activity.want
-  expect_missing logs/FDLOG.076
-  expect_missing ACTIVITY.LOG
-fi
+TEST "in a throwaway root without the archivers, apt-get --no-install-recommends installs it and kormel archives ZIP"
+in_throwaway_root /tmp/kormel-test/kormel.deb without-recommends || fail "see the cases above"
 
-TEST "apt-get remove takes the package away cleanly"
-apt-get remove -y kormel </dev/null >remove.log 2>&1 || { fail "apt-get remove failed:"; tail -20 remove.log >&2; }
-installed=0
-for path in /usr/bin/kormel /usr/libexec/kormel /usr/share/man/man1/kormel.1.gz /usr/share/doc/kormel; do
-  expect_missing "$path"
-done
-! dpkg-query -W -f='${Status}' kormel 2>/dev/null | grep -q 'ok installed' || fail "dpkg still lists kormel as installed"
-! grep -qi 'warning' remove.log || fail "apt-get remove warned: $(grep -i warning remove.log)"
+TEST "this machine's packages are as they were"
+packages_here >packages.after
+cmp -s "$SCRATCH_ROOT/packages.before" packages.after ||
+  fail "the installed packages changed: $(diff "$SCRATCH_ROOT/packages.before" packages.after | head -10)"
 
 summary

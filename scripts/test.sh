@@ -2,25 +2,29 @@
 # Installs, builds and runs every test: the normal build, then the build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
 # bounded time (KORMEL_FUZZ_SECONDS, 60 by default), then the Debian package.
+# Each build has a directory of its own and is configured here with the
+# tests on, whatever an earlier configure left; a ctest that finds no test
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(nproc)
+jobs=${KORMEL_JOBS:-$(nproc)}
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORMEL_TESTS=ON -DKORMEL_SANITIZE=OFF
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORMEL_SANITIZE=ON
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORMEL_TESTS=ON -DKORMEL_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
 
 bash scripts/fuzz.sh "${KORMEL_FUZZ_SECONDS:-60}"
 
-# The package is installed into the system and removed again, which needs root.
+# The package is installed into a throwaway root, never into this machine;
+# the mount namespace that root lives in needs root.
 if [ "$(id -u)" = 0 ]; then
   bash scripts/package-test.sh
 else
-  echo "package test skipped: it installs the package and needs root"
+  echo "package test skipped: its throwaway root needs root"
 fi

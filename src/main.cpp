@@ -5,6 +5,7 @@
 #include "run/run_driver.h"
 
 int main(int argc, char** argv) {
+  kormel::platform::OpenMissingStandardStreams();
   kormel::platform::InstallInterruptHandlers();
   return kormel::run::RunDriver(kormel::platform::CommandTail(argc, argv),
                                 kormel::platform::Screen());

@@ -18,6 +18,7 @@ using run::RaiseError;
 namespace error = run::error;
 
 constexpr char kEndOfFileMark = '\x1a';
+constexpr const char* kAlreadyOpen = "Already open on another channel";
 
 struct Channel final : InputSource {
   OpenMode mode = OpenMode::input;
@@ -54,6 +55,7 @@ struct Channel final : InputSource {
     return {buffer.get() + position, fill - position};
   }
   void Consume(std::size_t count) override { position += count; }
+  std::string Name() const override { return hostPath; }
 
   // Reads straight into the caller's buffer once this one is used up, so that
   // a large file is not copied twice.
@@ -75,7 +77,9 @@ struct Channel final : InputSource {
   std::size_t ReadUpToMark(char* destination, std::size_t capacity) {
     std::size_t got = 0;
     HostFault fault = platform::ReadBlock(handle, destination, capacity, got);
-    if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+    if (fault != HostFault::none) {
+      RaiseError(TransferRefusal(fault), Refused("cannot read", hostPath, fault));
+    }
     taken += got;
     if (got == 0) {
       sawFileEnd = true;
@@ -91,25 +95,30 @@ struct Channel final : InputSource {
 
 std::array<std::unique_ptr<Channel>, 256> table;
 
+// A channel used against the rules of the layer.
+[[noreturn]] void BadChannel(int channel, const char* reason) {
+  RaiseError(error::kBadFileNameOrNumber, {"", "channel " + std::to_string(channel), reason});
+}
+
 void CheckNumber(int channel) {
-  if (channel < 1 || channel > 255) RaiseError(error::kBadFileNameOrNumber);
+  if (channel < 1 || channel > 255) BadChannel(channel, "No such channel");
 }
 
 Channel& OpenChannel(int channel) {
   CheckNumber(channel);
-  if (!table[channel]) RaiseError(error::kBadFileNameOrNumber);
+  if (!table[channel]) BadChannel(channel, "Not open");
   return *table[channel];
 }
 
 Channel& InputChannel(int channel) {
   Channel& ch = OpenChannel(channel);
-  if (ch.mode != OpenMode::input) RaiseError(error::kBadFileNameOrNumber);
+  if (ch.mode != OpenMode::input) BadChannel(channel, "Not open for input");
   return ch;
 }
 
 Channel& OutputChannel(int channel) {
   Channel& ch = OpenChannel(channel);
-  if (ch.mode == OpenMode::input) RaiseError(error::kBadFileNameOrNumber);
+  if (ch.mode == OpenMode::input) BadChannel(channel, "Not open for output");
   return ch;
 }
 
@@ -147,8 +156,10 @@ void WriteOutBytes(int channel, const char* bytes, std::size_t count) {
     fault = platform::WriteAll(ch.handle, bytes, count, stored);
   }
   if (fault == HostFault::none) return;
+  run::FailureDescription what = Refused("cannot write to", ch.hostPath, fault);
   Release(channel);
-  RaiseError(fault == HostFault::noSpace ? error::kDiskFull : TransferRefusal(fault));
+  RaiseError(fault == HostFault::noSpace ? error::kDiskFull : TransferRefusal(fault),
+             std::move(what));
 }
 
 // Writes out what the buffer holds.
@@ -167,13 +178,17 @@ void FindAppendStart(Channel& ch) {
   const std::uint64_t start = size > kAppendMarkWindow ? size - kAppendMarkWindow : 0;
   std::size_t got = 0;
   HostFault fault = platform::ReadAt(ch.handle, start, tail, static_cast<std::size_t>(size - start), got);
-  if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+  if (fault != HostFault::none) {
+    RaiseError(TransferRefusal(fault), Refused("cannot read", ch.hostPath, fault));
+  }
   std::uint64_t at = start + got;
   if (const void* mark = std::memchr(tail, kEndOfFileMark, got)) {
     at = start + static_cast<std::uint64_t>(static_cast<const char*>(mark) - tail);
   }
   fault = platform::SeekTo(ch.handle, at);
-  if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+  if (fault != HostFault::none) {
+    RaiseError(TransferRefusal(fault), Refused("cannot seek in", ch.hostPath, fault));
+  }
 }
 
 }  // namespace
@@ -192,12 +207,19 @@ bool IsOpen(const std::string& key, const platform::FileStatus& status) {
 
 void OpenFile(std::string_view name, int channel, OpenMode mode) {
   CheckNumber(channel);
-  if (table[channel]) RaiseError(error::kFileAlreadyOpen);
+  const std::string doing(OpenDoing(mode));
+  if (table[channel]) {
+    RaiseError(error::kFileAlreadyOpen, {doing, std::string(name), "Channel in use"});
+  }
   CompletedName completed = CompleteName(name, Wildcards::refused);
-  if (mode != OpenMode::input && IsOpen(completed.key, {})) RaiseError(error::kFileAlreadyOpen);
+  if (mode != OpenMode::input && IsOpen(completed.key, {})) {
+    RaiseError(error::kFileAlreadyOpen, {doing, std::string(name), kAlreadyOpen});
+  }
 
   HostPath host = FindOnHost(completed);
-  if (host.fault != HostFault::none) RaiseError(OpenRefusal(host.fault, mode));
+  if (host.fault != HostFault::none) {
+    RaiseError(OpenRefusal(host.fault, mode), Refused(doing, ShownPath(completed, host), host.fault));
+  }
   const std::string path = host.path();
 
   auto ch = std::make_unique<Channel>();
@@ -207,34 +229,46 @@ void OpenFile(std::string_view name, int channel, OpenMode mode) {
   platform::FileStatus status;
   HostFault fault = platform::StatPath(path, status);
   if (fault == HostFault::none) {
-    if (status.isDirectory) RaiseError(error::kPathFileAccessError);
+    if (status.isDirectory) {
+      RaiseError(error::kPathFileAccessError, {doing, path, "Is a directory"});
+    }
     if (mode != OpenMode::input) {
       // A file without any write bit is read-only for every user, root too.
-      if (status.readOnly) RaiseError(error::kPathFileAccessError);
-      if (IsOpen(completed.key, status)) RaiseError(error::kFileAlreadyOpen);
+      if (status.readOnly) {
+        RaiseError(error::kPathFileAccessError, {doing, path, std::string(kReadOnlyReason)});
+      }
+      if (IsOpen(completed.key, status)) {
+        RaiseError(error::kFileAlreadyOpen, {doing, path, kAlreadyOpen});
+      }
     }
     const platform::Access access = mode == OpenMode::input    ? platform::Access::read
                                     : mode == OpenMode::output ? platform::Access::write
                                                                : platform::Access::readWrite;
     fault = platform::OpenExisting(path, access, ch->handle);
-    if (fault != HostFault::none) RaiseError(OpenRefusal(fault, mode));
+    if (fault != HostFault::none) {
+      RaiseError(OpenRefusal(fault, mode), Refused(doing, path, fault));
+    }
     // An existing file keeps its bytes until the first write-out; a file
     // just created has nothing to cut (and a needless cut makes some file
     // systems write the whole file out at its close).
     ch->cutPending = mode == OpenMode::output;
   } else if (fault == HostFault::noFile) {
-    if (mode == OpenMode::input) RaiseError(error::kFileNotFound);
+    if (mode == OpenMode::input) RaiseError(error::kFileNotFound, Refused(doing, path, fault));
     fault = platform::CreateNew(path, mode == OpenMode::append ? platform::Access::readWrite
                                                                : platform::Access::write,
                                 ch->handle);
-    if (fault != HostFault::none) RaiseError(CreateRefusal(fault, mode));
+    if (fault != HostFault::none) {
+      RaiseError(CreateRefusal(fault, mode), Refused(doing, path, fault));
+    }
   } else {
-    RaiseError(OpenRefusal(fault, mode));
+    RaiseError(OpenRefusal(fault, mode), Refused(doing, path, fault));
   }
   platform::StatHandle(ch->handle, ch->identity);
 
   ch->buffer.reset(new (std::nothrow) char[kChannelBufferSize]);
-  if (!ch->buffer) RaiseError(error::kOutOfMemory);
+  if (!ch->buffer) {
+    RaiseError(error::kOutOfMemory, {doing, path, "No memory for its buffer"});
+  }
   if (mode != OpenMode::input) ch->out = {ch->buffer.get(), 0, kChannelBufferSize};
   if (mode == OpenMode::append) FindAppendStart(*ch);
   table[channel] = std::move(ch);
@@ -305,8 +339,11 @@ namespace {
 void CloseOne(int channel) {
   if (!table[channel]) return;
   if (table[channel]->mode != OpenMode::input) WriteOut(channel);
+  const std::string path = table[channel]->hostPath;
   HostFault fault = Release(channel);
-  if (fault != HostFault::none) RaiseError(TransferRefusal(fault));
+  if (fault != HostFault::none) {
+    RaiseError(TransferRefusal(fault), Refused("cannot close", path, fault));
+  }
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ bool HasWildcards(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
 }
 
+constexpr const char* kDoing = "cannot delete";
+
 bool Hidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
 // The entries of `directory` that the last component `pattern` names.
@@ -74,25 +76,41 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
 
 void DeleteFiles(std::string_view name, const DeletionCheck& check) {
   const CompletedName completed = CompleteName(name, Wildcards::allowed);
-  if (completed.components.empty()) RaiseError(error::kFileNotFound);
+  if (completed.components.empty()) {
+    RaiseError(error::kFileNotFound, {kDoing, std::string(name), "No file matches"});
+  }
   const HostPath host = FindOnHost(completed);
-  if (host.fault != HostFault::none) RaiseError(error::kFileNotFound);
+  if (host.fault != HostFault::none) {
+    RaiseError(error::kFileNotFound, Refused(kDoing, ShownPath(completed, host), host.fault));
+  }
 
-  const std::vector<std::string> matches = Matches(host, completed.components.back());
-  if (matches.empty()) RaiseError(error::kFileNotFound);
+  const std::string& pattern = completed.components.back();
+  const std::vector<std::string> matches = Matches(host, pattern);
+  if (matches.empty()) {
+    RaiseError(error::kFileNotFound,
+               {kDoing, host.directory + (HasWildcards(pattern) ? pattern : host.leaf),
+                HasWildcards(pattern) ? "No file matches" : "No such file"});
+  }
 
   const std::string keyDirectory = completed.key.substr(0, completed.key.rfind('\\') + 1);
   for (const std::string& match : matches) {
     const std::string path = host.directory + match;
     platform::FileStatus status;
     HostFault fault = platform::StatPath(path, status);
-    if (fault != HostFault::none) RaiseError(DeletionRefusal(fault));
-    if (IsOpen(keyDirectory + UpperCase(match), status)) RaiseError(error::kFileAlreadyOpen);
+    if (fault != HostFault::none) RaiseError(DeletionRefusal(fault), Refused(kDoing, path, fault));
+    if (IsOpen(keyDirectory + UpperCase(match), status)) {
+      RaiseError(error::kFileAlreadyOpen, {kDoing, path, "The file is open"});
+    }
     // A file without any write bit is read-only for every user, root too.
-    if (status.readOnly) RaiseError(error::kPathFileAccessError);
-    if (check) check(status);
+    if (status.readOnly) {
+      RaiseError(error::kPathFileAccessError, {kDoing, path, std::string(kReadOnlyReason)});
+    }
+    if (check) {
+      const run::FailureSubject subject(kDoing, path);
+      check(status);
+    }
     fault = platform::RemoveFile(path);
-    if (fault != HostFault::none) RaiseError(DeletionRefusal(fault));
+    if (fault != HostFault::none) RaiseError(DeletionRefusal(fault), Refused(kDoing, path, fault));
   }
 }
 

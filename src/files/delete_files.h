@@ -13,7 +13,9 @@
 
 namespace kormel::files {
 
-/// Looks at a match just before it is deleted; raising keeps the file.
+/// Looks at a match just before it is deleted; raising keeps the file. What
+/// it raises is described as a failure to delete that file, with the reason
+/// it gives.
 using DeletionCheck = std::function<void(const platform::FileStatus& status)>;
 
 /// Deletes every match, in name order. No match, or no such directory, raises

@@ -15,6 +15,11 @@ namespace error = run::error;
 // The longest completed name the design's file system takes.
 constexpr std::size_t kMaxCompletedLength = 129;
 
+// A name the rules refuse, as it was written.
+[[noreturn]] void BadName(run::ErrorNumber number, std::string_view name, std::string reason) {
+  RaiseError(number, {"bad file name", "\"" + std::string(name) + "\"", std::move(reason)});
+}
+
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -41,15 +46,16 @@ bool IsForbidden(unsigned char c) {
 }
 
 // Splits a path on both separators, dropping empty and "." components and
-// letting ".." take back the one before it.
-void AddComponents(std::string_view path, std::vector<std::string>& components) {
+// letting ".." take back the one before it. `name` is what the path came from.
+void AddComponents(std::string_view path, std::vector<std::string>& components,
+                   std::string_view name) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = start;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
     std::string_view part = path.substr(start, end - start);
     if (part == "..") {
-      if (components.empty()) RaiseError(error::kBadFileName);
+      if (components.empty()) BadName(error::kBadFileName, name, "\"..\" climbs above the root");
       components.pop_back();
     } else if (!part.empty() && part != ".") {
       components.emplace_back(part);
@@ -63,13 +69,16 @@ void AddComponents(std::string_view path, std::vector<std::string>& components) 
 // be looked up, or a file created, anywhere else in its place.
 std::string WorkingDirectory() {
   std::string path;
-  switch (platform::CurrentDirectory(path)) {
-    case platform::HostFault::none: return path;
+  const platform::HostFault fault = platform::CurrentDirectory(path);
+  if (fault == platform::HostFault::none) return path;
+  const run::FailureDescription what{"cannot find the current directory", "",
+                                     platform::ReasonOf(fault)};
+  switch (fault) {
     case platform::HostFault::noFile:
-    case platform::HostFault::noDirectory: RaiseError(error::kPathNotFound);
-    case platform::HostFault::accessDenied: RaiseError(error::kPathFileAccessError);
-    case platform::HostFault::nameTooLong: RaiseError(error::kBadFileName);
-    default: RaiseError(error::kDeviceUnavailable);
+    case platform::HostFault::noDirectory: RaiseError(error::kPathNotFound, what);
+    case platform::HostFault::accessDenied: RaiseError(error::kPathFileAccessError, what);
+    case platform::HostFault::nameTooLong: RaiseError(error::kBadFileName, what);
+    default: RaiseError(error::kDeviceUnavailable, what);
   }
 }
 
@@ -77,23 +86,29 @@ std::string WorkingDirectory() {
 // needs it, after the checks that come before it.
 CompletedName Complete(std::string_view name, Wildcards wildcards,
                        const std::function<std::string()>& currentDirectory) {
-  if (name.empty()) RaiseError(error::kBadFileNameOrNumber);
-  if (NamesDevice(name)) RaiseError(error::kDeviceUnavailable);
+  if (name.empty()) BadName(error::kBadFileNameOrNumber, name, "The name is empty");
+  if (NamesDevice(name)) BadName(error::kDeviceUnavailable, name, "It names a device");
 
   std::string_view rest = name;
   if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') {
     // The host has one drive, C:.
-    if (name[0] != 'C' && name[0] != 'c') RaiseError(error::kDeviceUnavailable);
+    if (name[0] != 'C' && name[0] != 'c') BadName(error::kDeviceUnavailable, name, "No such drive");
     rest = name.substr(2);
   }
   for (char c : rest) {
-    if (IsForbidden(static_cast<unsigned char>(c))) RaiseError(error::kBadFileName);
-    if (wildcards == Wildcards::refused && (c == '*' || c == '?')) RaiseError(error::kBadFileName);
+    if (IsForbidden(static_cast<unsigned char>(c))) {
+      BadName(error::kBadFileName, name, "A character that names may not hold");
+    }
+    if (wildcards == Wildcards::refused && (c == '*' || c == '?')) {
+      BadName(error::kBadFileName, name, "A wildcard where one file is meant");
+    }
   }
 
   CompletedName completed;
-  if (rest.empty() || !IsSeparator(rest.front())) AddComponents(currentDirectory(), completed.components);
-  AddComponents(rest, completed.components);
+  if (rest.empty() || !IsSeparator(rest.front())) {
+    AddComponents(currentDirectory(), completed.components, name);
+  }
+  AddComponents(rest, completed.components, name);
 
   completed.key = "C:";
   if (completed.components.empty()) completed.key += '\\';
@@ -101,7 +116,9 @@ CompletedName Complete(std::string_view name, Wildcards wildcards,
     completed.key += '\\';
     completed.key += UpperCase(component);
   }
-  if (completed.key.size() > kMaxCompletedLength) RaiseError(error::kBadFileName);
+  if (completed.key.size() > kMaxCompletedLength) {
+    BadName(error::kBadFileName, name, "Longer than 129 characters once completed");
+  }
   return completed;
 }
 

@@ -35,6 +35,19 @@ HostFault FindEntry(const std::string& directory, const std::string& written, st
 
 }  // namespace
 
+std::string ShownPath(const CompletedName& name, const HostPath& host) {
+  if (host.fault == HostFault::none) return host.path();
+  std::string shown = host.directory;
+  // Each directory found stands for one component, and ends in a '/'.
+  std::size_t found = 0;
+  for (char c : host.directory) found += c == '/';
+  for (std::size_t i = found - 1; i < name.components.size(); ++i) {
+    if (i + 1 > found) shown += '/';
+    shown += name.components[i];
+  }
+  return shown;
+}
+
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && UpperCase(a) == UpperCase(b);
 }

@@ -25,6 +25,11 @@ struct HostPath {
 /// Looks up the directories of `name` and its last component.
 HostPath FindOnHost(const CompletedName& name);
 
+/// The host path to name in a failure's description: where the name lies,
+/// or, when a directory of it was not found, the directories that were,
+/// followed by the rest of the name as it was written.
+std::string ShownPath(const CompletedName& name, const HostPath& host);
+
 /// True when the two names are equal with a to z folded.
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 

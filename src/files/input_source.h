@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace kormel::files {
@@ -30,6 +31,10 @@ class InputSource {
     Consume(count);
     return count;
   }
+
+  /// The host path of the file the bytes come from, for a failure's
+  /// description; empty for bytes that come from no file.
+  virtual std::string Name() const { return {}; }
 
   /// The next byte without using it up, or -1 at the end of input.
   int Peek() {

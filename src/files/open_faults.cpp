@@ -61,4 +61,18 @@ run::ErrorNumber DeletionRefusal(HostFault fault) {
   return fault == HostFault::accessDenied ? error::kPathFileAccessError : error::kFileNotFound;
 }
 
+std::string_view OpenDoing(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::input: return "cannot open";
+    // An open for output makes the file anew, whether it was there or not.
+    case OpenMode::output: return "cannot create";
+    case OpenMode::append: return "cannot append to";
+  }
+  return "cannot open";
+}
+
+run::FailureDescription Refused(std::string_view doing, std::string path, HostFault fault) {
+  return {std::string(doing), std::move(path), platform::ReasonOf(fault)};
+}
+
 }  // namespace kormel::files

@@ -1,5 +1,9 @@
-// The error numbers that host refusals raise, by operation and open mode.
+// The error numbers that host refusals raise, by operation and open mode,
+// and the words that describe them.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "files/channels.h"
 #include "platform/file_system.h"
@@ -16,5 +20,16 @@ run::ErrorNumber TransferRefusal(platform::HostFault fault);
 /// The number for a refused deletion: 75 for refused access, 53 for any
 /// other refusal that is not the device's own.
 run::ErrorNumber DeletionRefusal(platform::HostFault fault);
+
+/// The reason given for a file with no write permission bit at all, which
+/// kormel refuses to change for every user, root too.
+inline constexpr std::string_view kReadOnlyReason = "Read-only (no write permission bit set)";
+
+/// What an open in `mode` was doing, for a failure's description:
+/// "cannot open", "cannot create", "cannot append to".
+std::string_view OpenDoing(OpenMode mode);
+
+/// A refusal by the host: `doing` to `path`, in the host's words for `fault`.
+run::FailureDescription Refused(std::string_view doing, std::string path, platform::HostFault fault);
 
 }  // namespace kormel::files

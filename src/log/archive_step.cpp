@@ -26,16 +26,20 @@ constexpr const char* kMaintenanceBatch = "month.bat";
 // Where a name the file layer completes lies on the host; a directory that
 // has gone raises what opening the file there would.
 files::HostPath Locate(const std::string& name) {
-  files::HostPath host = files::FindOnHost(files::CompleteName(name, files::Wildcards::refused));
+  const files::CompletedName completed = files::CompleteName(name, files::Wildcards::refused);
+  files::HostPath host = files::FindOnHost(completed);
   if (host.fault != HostFault::none) {
-    RaiseError(files::OpenRefusal(host.fault, files::OpenMode::output));
+    RaiseError(files::OpenRefusal(host.fault, files::OpenMode::output),
+               files::Refused("cannot find", files::ShownPath(completed, host), host.fault));
   }
   return host;
 }
 
 void Sync(const std::string& hostPath) {
   const HostFault fault = platform::SyncPath(hostPath);
-  if (fault != HostFault::none) RaiseError(files::TransferRefusal(fault));
+  if (fault != HostFault::none) {
+    RaiseError(files::TransferRefusal(fault), files::Refused("cannot flush", hostPath, fault));
+  }
 }
 
 // Runs the archive command and makes sure its archive is on the disk before
@@ -51,10 +55,17 @@ void ArchiveDayCopy(const run::RunSettings& settings, const run::RunDate& date,
   const files::HostPath dayCopy = Locate(DayCopyName(settings, date));
   const std::string line = HostArchiveCommand(settings.archiver, archive.path(), dayCopy.path());
 
-  if (RunCommand(commandText, {"-c", line}, screen) != 0) RaiseError(error::kIllegalFunctionCall);
-  platform::FileStatus status;
-  if (platform::StatPath(archive.path(), status) != HostFault::none || !status.isRegular) {
-    RaiseError(error::kIllegalFunctionCall);
+  const int status = RunCommand(commandText, {"-c", line}, screen);
+  if (status != 0) {
+    RaiseError(error::kIllegalFunctionCall, {"the archive command failed:", line,
+                                             "Exited with status " + std::to_string(status)});
+  }
+  platform::FileStatus archived;
+  const HostFault fault = platform::StatPath(archive.path(), archived);
+  if (fault != HostFault::none || !archived.isRegular) {
+    RaiseError(error::kIllegalFunctionCall,
+               {"the archive command left no archive:", archive.path(),
+                fault != HostFault::none ? platform::ReasonOf(fault) : "Not a regular file"});
   }
   Sync(archive.path());
   Sync(archive.directory);
@@ -89,7 +100,8 @@ void DeleteMailerLog(const run::RunSettings& settings, const SplitOutcome& split
   files::DeleteFiles(settings.mailerLog(), [&seen](const platform::FileStatus& now) {
     if (now.device != seen.device || now.inode != seen.inode || now.size != seen.size ||
         now.modifiedNs != seen.modifiedNs) {
-      RaiseError(error::kPermissionDenied);
+      RaiseError(error::kPermissionDenied,
+                 run::Because("The mail program has changed it since it was read"));
     }
   });
 }

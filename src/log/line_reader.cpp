@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/byte_marks.h"
 #include "run/failure.h"
@@ -24,7 +25,10 @@ LineReader::LineReader(files::InputSource& input)
   crMarks_.reset(new (std::nothrow) std::uint64_t[kMarkWords]);
   oddMarks_.reset(new (std::nothrow) std::uint64_t[kMarkWords]);
   lfMarks_.reset(new (std::nothrow) std::uint64_t[kMarkWords]);
-  if (!buffer_ || !crMarks_ || !oddMarks_ || !lfMarks_) run::RaiseError(run::error::kOutOfStringSpace);
+  if (!buffer_ || !crMarks_ || !oddMarks_ || !lfMarks_) {
+    run::RaiseError(run::error::kOutOfStringSpace,
+                    {"cannot read", input_.Name(), "No memory for the line buffer"});
+  }
 }
 
 // Takes the bytes from `from` to `to` into the line being collected, moving
@@ -246,7 +250,11 @@ void LineReader::EndPlainRun(const PlainRun& run) {
 }
 
 bool LineReader::FillBuffer() {
-  if (tooLong_) run::RaiseError(run::error::kIllegalFunctionCall);
+  if (tooLong_) {
+    run::RaiseError(run::error::kIllegalFunctionCall,
+                    {"cannot read", input_.Name(),
+                     "A line reaches " + std::to_string(kMaxLineLength + 1) + " bytes"});
+  }
   if (!ended_) {
     std::size_t firstMoved = end_;
     std::size_t to = Keep(current_, 0, firstMoved);

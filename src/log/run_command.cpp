@@ -61,7 +61,11 @@ std::vector<std::string> ToolDirectoryCandidates(const std::string& executableDi
 
 int RunCommand(std::string_view commandText, const std::vector<std::string>& arguments,
                platform::Console& screen) {
-  if (commandText.size() > kMaxCommandLength) RaiseError(error::kIllegalFunctionCall);
+  if (commandText.size() > kMaxCommandLength) {
+    RaiseError(error::kIllegalFunctionCall,
+               {"cannot run", std::string(commandText),
+                "Longer than " + std::to_string(kMaxCommandLength) + " characters"});
+  }
 
   const std::vector<std::string> environment = platform::EnvironmentEntries();
   const std::string interpreter = InterpreterOf(environment);
@@ -72,10 +76,10 @@ int RunCommand(std::string_view commandText, const std::vector<std::string>& arg
   const platform::ProgramEnd end = platform::RunProgram(
       interpreter, argv,
       CommandEnvironment(environment, ToolDirectory(), platform::StandardSearchPath()));
-  switch (end.fault) {
-    case platform::StartFault::none: break;
-    case platform::StartFault::noResources: RaiseError(error::kOutOfMemory);
-    case platform::StartFault::cannotStart: RaiseError(error::kIllegalFunctionCall);
+  if (end.fault != platform::StartFault::none) {
+    RaiseError(end.fault == platform::StartFault::noResources ? error::kOutOfMemory
+                                                              : error::kIllegalFunctionCall,
+               {"cannot start the command interpreter", interpreter, end.reason});
   }
   return end.status;
 }

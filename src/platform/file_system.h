@@ -30,6 +30,13 @@ enum class HostFault {
   other,
 };
 
+/// The host's own words for `fault`, such as "Permission denied": those of the
+/// host's error code when the latest call here that failed reported it. A
+/// fault the file layer concluded itself (a component that is no directory,
+/// a name not in its directory) gets the words of the code that stands for
+/// its kind.
+std::string ReasonOf(HostFault fault);
+
 /// What a stat of a path or handle tells.
 struct FileStatus {
   bool exists = false;

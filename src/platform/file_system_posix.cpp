@@ -9,11 +9,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace kormel::platform {
 namespace {
 
-HostFault FaultOf(int err) {
+// The sort and the code of the latest refusal, for the words of ReasonOf.
+HostFault latestFault = HostFault::none;
+int latestCode = 0;
+
+HostFault SortOf(int err) {
   switch (err) {
     case 0: return HostFault::none;
     case ENOENT: return HostFault::noFile;
@@ -39,6 +44,33 @@ HostFault FaultOf(int err) {
   }
 }
 
+HostFault FaultOf(int err) {
+  latestFault = SortOf(err);
+  latestCode = err;
+  return latestFault;
+}
+
+// The code whose words stand for a fault of this kind.
+int CodeOfKind(HostFault fault) {
+  switch (fault) {
+    case HostFault::none: return 0;
+    case HostFault::noDirectory:
+    case HostFault::noFile: return ENOENT;
+    case HostFault::accessDenied: return EACCES;
+    case HostFault::locked: return EROFS;
+    case HostFault::noHandles: return EMFILE;
+    case HostFault::noSpace: return ENOSPC;
+    case HostFault::deviceFailure: return EIO;
+    case HostFault::noDevice: return ENODEV;
+    case HostFault::noMedium: return ENOMEDIUM;
+    case HostFault::badMedium: return EMEDIUMTYPE;
+    case HostFault::nameTooLong: return ENAMETOOLONG;
+    case HostFault::noMemory: return ENOMEM;
+    case HostFault::other: return EINVAL;
+  }
+  return EINVAL;
+}
+
 void Fill(const struct stat& st, FileStatus& status) {
   status.exists = true;
   status.isDirectory = S_ISDIR(st.st_mode);
@@ -60,6 +92,10 @@ int FlagsOf(Access access) {
 }
 
 }  // namespace
+
+std::string ReasonOf(HostFault fault) {
+  return std::strerror(fault == latestFault && latestCode != 0 ? latestCode : CodeOfKind(fault));
+}
 
 HostFault StatPath(const std::string& path, FileStatus& status) {
   status = FileStatus{};
@@ -102,7 +138,7 @@ HostFault CurrentDirectory(std::string& path) {
   std::string buffer(PATH_MAX, '\0');
   if (!getcwd(buffer.data(), buffer.size())) {
     path.clear();
-    return errno == ERANGE ? HostFault::nameTooLong : FaultOf(errno);
+    return FaultOf(errno == ERANGE ? ENAMETOOLONG : errno);
   }
   buffer.resize(buffer.find('\0'));
   path = std::move(buffer);
@@ -156,7 +192,7 @@ HostFault WriteAll(int handle, const char* bytes, std::size_t count, std::size_t
       if (errno == EINTR) continue;
       return FaultOf(errno);
     }
-    if (n == 0) return HostFault::noSpace;
+    if (n == 0) return FaultOf(ENOSPC);  // a short count: the disk is full
     stored += static_cast<std::size_t>(n);
   }
   return HostFault::none;

@@ -19,6 +19,8 @@ struct ProgramEnd {
   StartFault fault = StartFault::none;
   /// The exit status; 128 + the signal's number when a signal ended it.
   int status = 0;
+  /// The host's words for why the program did not start.
+  std::string reason;
 };
 
 /// Runs `program` (a path, not looked up on PATH) with `arguments` (the

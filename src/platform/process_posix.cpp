@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 
 extern char** environ;
 
@@ -76,6 +77,7 @@ ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>
   posix_spawnattr_destroy(&attributes);
   if (err != 0) {
     end.fault = FaultOfStart(err);
+    end.reason = std::strerror(err);
     return end;
   }
   int status = 0;

@@ -5,7 +5,9 @@
 
 namespace kormel::platform {
 
-/// Standard output as the console's sink.
+/// Standard output as the console's sink. It counts as a terminal, one that
+/// gets colours and cursor codes, only when it is one and neither NO_COLOR
+/// (set and not empty) nor TERM=dumb asks for plain text.
 class StandardOutput final : public ConsoleSink {
  public:
   StandardOutput();
@@ -26,6 +28,19 @@ void InstallInterruptHandlers();
 
 /// True when both standard input and standard output are terminals.
 bool InteractiveConsole();
+
+/// Opens /dev/null on whichever of the standard streams the program was
+/// started without, so that no file the run opens takes the place of one,
+/// to receive a screen line or a failure's line as if it were the stream.
+void OpenMissingStandardStreams();
+
+/// True when standard error goes where the screen goes: the same file,
+/// pipe or terminal as standard output.
+bool StandardErrorIsScreen();
+
+/// Writes the bytes to standard error. One that is closed, full or gone
+/// takes nothing, and that is all.
+void WriteStandardError(std::string_view bytes);
 
 /// Waits `milliseconds`, throws away the keys typed so far, then reads one key
 /// without echo, the terminal's modes restored afterwards.

@@ -2,12 +2,16 @@
 // keep the terminal usable, and the key prompt.
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace kormel::platform {
 namespace {
@@ -35,18 +39,33 @@ void RestoreAndDie(int signal) {
 // commands the run starts, and those should die of a broken pipe as usual.
 void IgnoreBrokenScreen(int) {}
 
+// The conventions for plain text on a terminal: NO_COLOR set to anything
+// but nothing, or a terminal that says it is dumb.
+bool PlainTextAsked() {
+  const char* noColour = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  return (noColour && *noColour) || (term && std::strcmp(term, "dumb") == 0);
+}
+
+// Writes all of the bytes to `fd`; a stream that takes no more (closed,
+// full, its reader gone) is left at that.
+void WriteAllTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 }  // namespace
 
-StandardOutput::StandardOutput() : terminal_(isatty(STDOUT_FILENO) == 1) {}
+StandardOutput::StandardOutput()
+    : terminal_(isatty(STDOUT_FILENO) == 1 && !PlainTextAsked()) {}
 
 void StandardOutput::Write(std::string_view bytes) {
   if (terminal_) terminalTouched = 1;
-  while (!bytes.empty()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed or full screen cannot fail the run
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  WriteAllTo(STDOUT_FILENO, bytes);  // a closed or full screen cannot fail the run
 }
 
 Console& Screen() {
@@ -70,6 +89,25 @@ void InstallInterruptHandlers() {
 }
 
 bool InteractiveConsole() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
+void OpenMissingStandardStreams() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is the missing one.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
+
+bool StandardErrorIsScreen() {
+  struct stat out, err;
+  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+  if (out.st_dev == err.st_dev && out.st_ino == err.st_ino) return true;
+  // One terminal reached through two device nodes has one device number.
+  return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1 && out.st_rdev == err.st_rdev;
+}
+
+void WriteStandardError(std::string_view bytes) { WriteAllTo(STDERR_FILENO, bytes); }
 
 void WaitForKey(int milliseconds) {
   struct termios saved;

@@ -1,6 +1,7 @@
 #include "run/configuration.h"
 
 #include "files/channels.h"
+#include "run/failure.h"
 #include "run/item_reader.h"
 
 namespace kormel::run {
@@ -9,7 +10,11 @@ void ReadConfiguration(RunSettings& settings) {
   files::OpenFile("kormel" + settings.selector + ".cfg", kConfigurationChannel,
                   files::OpenMode::input);
   files::InputSource& input = files::InputOf(kConfigurationChannel);
-  for (int n = 1; n <= item::kCount; ++n) settings.items[n] = ReadItem(input);
+  settings.configurationPath = input.Name();
+  for (int n = 1; n <= item::kCount; ++n) {
+    const FailureSubject subject("", ItemSubject(settings, n));
+    settings.items[n] = ReadItem(input);
+  }
   files::CloseChannels({kConfigurationChannel});
 }
 

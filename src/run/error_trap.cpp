@@ -13,6 +13,15 @@ namespace {
 // run is not taken for the answer.
 constexpr int kPromptPauseMs = 500;
 
+// Names the failure on standard error, which cron mails and the journal
+// keeps, in one line of its own. Where standard error is the screen too, the
+// line comes after what the screen shows of the failure, from column 1.
+void NameFailure(const Failure& failure, platform::Console& screen) {
+  const std::string line = FailureLine(failure) + "\n";
+  if (screen.column() != 0 && platform::StandardErrorIsScreen()) screen.EndLine();
+  platform::WriteStandardError(line);
+}
+
 }  // namespace
 
 TrapState& Trap() {
@@ -40,6 +49,7 @@ std::string FatalReportText(const Failure& failure) {
 void FatalReport(const Failure& failure, platform::Console& screen) {
   Trap().currentError = failure.number();
   screen.WriteLineRaw("\r\n" + FatalReportText(failure) + "\r\n");
+  NameFailure(failure, screen);
 }
 
 void ErrorTrap(const Failure& failure, const RunSettings& settings, platform::Console& screen) {
@@ -53,13 +63,17 @@ void ErrorTrap(const Failure& failure, const RunSettings& settings, platform::Co
       screen.Write(settings.selector);
       screen.Write(".CFG not found in specified directory!");
       screen.EndLine();
+      NameFailure(failure, screen);
       AppendErrorLogRecord("File KORMEL" + settings.selector + ".CFG not found in specified directoy",
                            "Error number -" + platform::NumberText(error::kFileNotFound));
     } else if (trap.currentError != error::kPathNotFound) {
       screen.Write(" An unknown error occurred.  Ending abnormally and cleanly!");
       screen.EndLine();
+      NameFailure(failure, screen);
       AppendErrorLogRecord("Unknow error, ending abnormally and cleanly",
                            "Error number -" + platform::NumberText(trap.currentError));
+    } else {
+      NameFailure(failure, screen);
     }
     trap.currentError = 0;
   } catch (const Failure& inner) {

@@ -48,11 +48,65 @@ std::uint16_t SegmentOf(const char* file) {
   return static_cast<std::uint16_t>((hash >> 16) ^ hash);
 }
 
+std::uint32_t PlaceOf(const char* file, unsigned line) {
+  return (std::uint32_t{SegmentOf(file)} << 16) | (line & 0xFFFFu);
+}
+
+// The subjects that live now, the innermost first.
+const FailureSubject* innermostSubject = nullptr;
+
+// A name or an item may hold a line feed, a carriage return or an escape;
+// on standard error it would break the line or reach a terminal as a
+// command, so every control character shows as a question mark.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) c = '?';
+  }
+  return text;
+}
+
 }  // namespace
 
+FailureSubject::FailureSubject(std::string doing, std::string subject)
+    : doing_(std::move(doing)), subject_(std::move(subject)), outer_(innermostSubject) {
+  innermostSubject = this;
+}
+
+FailureSubject::~FailureSubject() { innermostSubject = outer_; }
+
+// `description`, with what was being done and to what taken from the
+// innermost FailureSubject when it names neither.
+FailureDescription Described(FailureDescription description) {
+  if (description.doing.empty() && description.subject.empty() && innermostSubject) {
+    description.doing = innermostSubject->doing_;
+    description.subject = innermostSubject->subject_;
+  }
+  return description;
+}
+
 void RaiseError(ErrorNumber number, const char* file, unsigned line) {
-  const std::uint32_t place = (std::uint32_t{SegmentOf(file)} << 16) | (line & 0xFFFFu);
-  throw Failure(number, place);
+  throw Failure(number, PlaceOf(file, line), Described({}));
+}
+
+void RaiseError(ErrorNumber number, FailureDescription description, const char* file,
+                unsigned line) {
+  throw Failure(number, PlaceOf(file, line), Described(std::move(description)));
+}
+
+std::string FailureLine(const Failure& failure) {
+  // A configured name may be megabytes of noise; the line stays a line.
+  constexpr std::size_t kLongestSubject = 300;
+  const FailureDescription& what = failure.description();
+  std::string head = what.doing;
+  if (!head.empty() && !what.subject.empty()) head += ' ';
+  head += what.subject.substr(0, kLongestSubject);
+  if (what.subject.size() > kLongestSubject) head += "...";
+  std::string line = head;
+  if (!line.empty() && !what.reason.empty()) line += ": ";
+  line += what.reason;
+  if (line.empty()) line = ErrorText(failure.number());
+  return "kormel: " + Printable(std::move(line)) + " (error " + std::to_string(failure.number()) + ")";
 }
 
 }  // namespace kormel::run

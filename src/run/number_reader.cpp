@@ -39,7 +39,7 @@ double BasedNumber(std::string_view text) {
     const int digit = DigitValue(text[pos], base);
     if (digit < 0) break;
     value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
-    if (value > 0xFFFFFFFFu) RaiseError(error::kOverflow);
+    if (value > 0xFFFFFFFFu) RaiseError(error::kOverflow, Because("The number passes 32 bits"));
   }
   const bool longMark = pos < text.size() && text[pos] == '&';
   if (value <= 0xFFFFu && !longMark) return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
@@ -98,13 +98,16 @@ double DecimalNumber(std::string_view text) {
   }
   if (sawDigit && pos < text.size() && (text[pos] == '%' || text[pos] == '&') &&
       (point || exponentWritten)) {
-    RaiseError(error::kTypeMismatch);
+    RaiseError(error::kTypeMismatch,
+               Because("A type mark (% or &) after a decimal point or an exponent"));
   }
   if (digits.empty()) return 0.0;
   const std::string literal = digits + "e" + std::to_string(scale + exponent);
   errno = 0;
   double value = std::strtod(literal.c_str(), nullptr);
-  if (errno == ERANGE && std::isinf(value)) RaiseError(error::kOverflow);
+  if (errno == ERANGE && std::isinf(value)) {
+    RaiseError(error::kOverflow, Because("The number is too large"));
+  }
   return negative ? -value : value;
 }
 
@@ -120,7 +123,9 @@ double NumberOfItem(std::string_view item) {
 
 std::int16_t IntegerOfItem(std::string_view item) {
   const double rounded = std::nearbyint(NumberOfItem(item));
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) RaiseError(error::kOverflow);
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) {
+    RaiseError(error::kOverflow, Because("The number lies outside -32768 to 32767"));
+  }
   return static_cast<std::int16_t>(rounded);
 }
 

@@ -105,7 +105,7 @@ int RunDriver(std::string_view commandTail, Console& screen) {
     ErrorTrap(failure, settings, screen);
   } catch (const std::bad_alloc&) {
     // Memory for texts ran out somewhere below a step.
-    ErrorTrap(Failure(error::kOutOfStringSpace, 0), settings, screen);
+    ErrorTrap(Failure(error::kOutOfStringSpace, 0, {"", "", "Out of memory"}), settings, screen);
   }
   return EndRun(screen);
 }

@@ -1,5 +1,6 @@
 #include "run/settings.h"
 
+#include "run/failure.h"
 #include "run/number_reader.h"
 
 namespace kormel::run {
@@ -9,6 +10,17 @@ bool FirstLetterIs(std::string_view text, char letter) {
   char first = text.front();
   if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
   return first == letter;
+}
+
+std::string ItemSubject(const RunSettings& settings, int number, bool shown) {
+  // Enough of the item to recognise it; an item may be megabytes long.
+  constexpr std::size_t kShownLength = 40;
+  std::string subject = "configuration item " + std::to_string(number);
+  if (shown) {
+    const std::string& text = settings.items[number];
+    subject += " (\"" + text.substr(0, kShownLength) + (text.size() > kShownLength ? "...\")" : "\")");
+  }
+  return subject + " of " + settings.configurationPath;
 }
 
 void InterpretSettings(RunSettings& settings) {
@@ -27,7 +39,10 @@ void InterpretSettings(RunSettings& settings) {
   } else if (FirstLetterIs(items[item::kArchivePeriod], 'M')) {
     settings.archivePeriod = ArchivePeriod::monthly;
   }
-  settings.maintenanceDay = IntegerOfItem(items[item::kMaintenanceDay]);
+  {
+    const FailureSubject subject("", ItemSubject(settings, item::kMaintenanceDay, true));
+    settings.maintenanceDay = IntegerOfItem(items[item::kMaintenanceDay]);
+  }
   switch (settings.archiver) {
     case ArchiverKind::arj: settings.archiveExtension = "ARJ"; break;
     case ArchiverKind::lzh: settings.archiveExtension = "LZH"; break;

@@ -43,6 +43,8 @@ struct RunSettings {
   std::string archiveExtension;
   std::int16_t commandLength = 0;
   ConfigSelector selector;
+  /// The host path of the configuration file read, to name in a failure.
+  std::string configurationPath;
 
   const std::string& mailerLog() const { return items[item::kMailerLog]; }
   const std::string& destination() const { return items[item::kDestination]; }
@@ -54,5 +56,9 @@ bool FirstLetterIs(std::string_view text, char letter);
 
 /// Fills the interpreted fields from the items; raises 6 or 13 for item 8.
 void InterpretSettings(RunSettings& settings);
+
+/// What a failure of item `number` concerns: "configuration item 8 of
+/// /srv/fido/kormel.cfg", with the start of the item's text when `shown`.
+std::string ItemSubject(const RunSettings& settings, int number, bool shown = false);
 
 }  // namespace kormel::run

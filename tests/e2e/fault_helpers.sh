@@ -124,7 +124,7 @@ need_nobody() {
 # run_kormel_as_nobody DATE [ARGS...]: run_kormel, as nobody.
 run_kormel_as_nobody() {
   local when=$1; shift
-  as_nobody faketime "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
+  as_nobody "$AT_DATE" "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
   status=$?
 }
 
@@ -167,7 +167,7 @@ on_small_disk() {
     inodes=""
     [ -z "$free_inodes" ] || inodes=,nr_inodes=$(($(df --output=iused "$dir" | tail -1) + free_inodes))
     mount -o remount,size=$((used_kib + free_kib))k$inodes$read_only "$dir" || exit 92
-    (cd "$run_in" && faketime "$when 10:00:00" "$kormel" "$@" >"$out/screen" 2>"$out/stderr" </dev/null)
+    (cd "$run_in" && "$AT_DATE" "$when 10:00:00" "$kormel" "$@" >"$out/screen" 2>"$out/stderr" </dev/null)
     echo $? >"$out/.status"
     df -B1 --output=avail "$dir" | tail -1 >"$out/.free"
     mkdir "$dir.after" && cp -a "$dir/." "$dir.after/"

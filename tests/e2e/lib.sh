@@ -2,6 +2,9 @@
 #   bash tests/e2e/test_NAME.sh PATH/TO/kormel
 # and each case starts in a fresh scratch directory of its own.
 set -u
+# A check at the end of a pipeline (`... | expect_content FILE`) runs in this
+# shell, so that it can fail the case.
+shopt -s lastpipe
 
 KORMEL=$(readlink -f "${1:?usage: $0 path/to/kormel}")
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -9,6 +12,13 @@ SCRATCH_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/kormel-e2e.XXXXXX")
 trap 'chmod -R u+w "$SCRATCH_ROOT" 2>/dev/null; rm -rf "$SCRATCH_ROOT"' EXIT
 export NO_FAKE_STAT=1
 unset COMSPEC
+# at_date WHEN COMMAND [ARGS...] runs COMMAND on a faked clock (libfaketime);
+# a program of its own so that timeout, setpriv, script and sh -c can start it.
+export AT_DATE=$E2E_DIR/at_date
+# A terminal gets colours unless NO_COLOR or TERM=dumb asks for plain text;
+# a case that wants plain text sets them itself.
+unset NO_COLOR
+export TERM=xterm
 
 passed=0
 failed=0
@@ -47,7 +57,7 @@ SKIP() { echo "skipped $current: $*"; case_failed=skip; }
 # two minutes and shows as status 124.
 run_kormel() {
   local when=$1; shift
-  timeout 120 faketime "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
+  timeout 120 "$AT_DATE" "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
   status=$?
 }
 
@@ -72,6 +82,14 @@ expect_content() {
 expect_bytes() { expect_content "$1" < <(printf -- "$2"); }
 expect_grep() { grep -q -- "$2" "$1" || fail "$1 does not contain '$2'"; }
 expect_no_grep() { ! grep -q -- "$2" "$1" || fail "$1 contains '$2'"; }
+# expect_failure_line NUMBER [TEXT]: ./stderr is the one line that names the
+# failure with that number (and it holds TEXT).
+expect_failure_line() {
+  if [ "$(wc -l <stderr)" != 1 ] || ! LC_ALL=C grep -qx -- "kormel: .* (error $1)" stderr; then
+    fail "stderr is not one line for error $1: $(head -c 300 stderr | od -c | head -5)"
+  fi
+  [ $# -lt 2 ] || grep -qF -- "$2" stderr || fail "stderr does not hold '$2': $(head -c 300 stderr)"
+}
 
 # Call at the end of a suite.
 summary() {

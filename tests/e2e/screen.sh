@@ -22,13 +22,37 @@ expect_screen_starts() {
 
 # run_on_terminal DATE [ARGS...]: runs kormel on a pseudo-terminal (the
 # terminal's own line-end translation off, so that the bytes are kormel's);
-# what it writes goes to ./screen.
+# what it writes on standard output goes to ./screen, what it writes on
+# standard error to ./stderr, as run_kormel has it. With STDERR_ON_TERMINAL
+# set, standard error is the terminal too, and its bytes are in ./screen.
 run_on_terminal() {
   local when=$1; shift
   local args; args=$(printf ' %q' "$@")
-  timeout 120 script -qec "stty -onlcr; exec faketime '$when 10:00:00' $(printf %q "$KORMEL")$args" \
-    /dev/null >screen 2>stderr </dev/null
+  local errors=' 2>stderr'
+  [ -z "${STDERR_ON_TERMINAL:-}" ] || errors=""
+  timeout 120 script -qec "stty -onlcr; exec $(printf %q "$AT_DATE") '$when 10:00:00' $(printf %q "$KORMEL")$args$errors" \
+    /dev/null >screen 2>script.err </dev/null
   status=$?
+}
+
+three_empty() { printf '\r\n\r\n\r\n'; }
+
+# good_setup: a configuration that copies ./MAIL/ACTIVITY.LOG into ./LOGS/.
+good_setup() {
+  mkdir -p MAIL LOGS
+  crlf 'MAIL\ACTIVITY.LOG' Y Y N N N 'LOGS\' 0 x >kormel.cfg
+}
+
+# summary_lines [SELECTOR]: the screen of good_setup's run on 16 March 1996
+# up to "Working...".
+summary_lines() {
+  screen_head
+  crlf ""
+  [ $# = 0 ] || crlf "Multiple configuration option is active KORMEL$1.CFG selected"
+  crlf "" 'Copying MAIL\ACTIVITY.LOG to LOGS\FDLOG.076' \
+    'Writing Fatal Errors to            --> LOGS\FDFATAL.ERR' \
+    'Writing Transmission history to    --> LOGS\FDTRANS.076' " "
+  printf 'Working...'
 }
 
 # The error trap's screen lines and records.

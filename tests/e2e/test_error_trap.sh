@@ -4,30 +4,13 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/screen.sh"
 
-three_empty() { printf '\r\n\r\n\r\n'; }
-
-# good_setup: a configuration that copies ./MAIL/ACTIVITY.LOG into ./LOGS/.
-good_setup() {
-  mkdir -p MAIL LOGS
-  crlf 'MAIL\ACTIVITY.LOG' Y Y N N N 'LOGS\' 0 x >kormel.cfg
-}
-
-# summary_lines [SELECTOR]: the screen of good_setup's run up to "Working...".
-summary_lines() {
-  screen_head
-  crlf ""
-  [ $# = 0 ] || crlf "Multiple configuration option is active KORMEL$1.CFG selected"
-  crlf "" 'Copying MAIL\ACTIVITY.LOG to LOGS\FDLOG.076' \
-    'Writing Fatal Errors to            --> LOGS\FDFATAL.ERR' \
-    'Writing Transmission history to    --> LOGS\FDTRANS.076' " "
-  printf 'Working...'
-}
 
 TEST "a missing kormel.cfg: the message on the screen, three lines in the log"
 run_kormel 1996-03-05
 expect_status_zero
 { screen_head; trap_missing_screen ""; } | expect_content screen
 expect_bytes kormel.err '03-05-1996\r\nFile KORMEL.CFG not found in specified directoy\r\nError number - 53 \r\n'
+expect_failure_line 53 "kormel: cannot open $CASE_DIR/kormel.cfg: No such file or directory (error 53)"
 
 TEST "each record follows the last, and the number has its own width"
 crlf 1 2 3 4 5 6 7 8 >kormel.cfg
@@ -52,6 +35,8 @@ expect_status_zero
 { summary_lines B; trap_missing_screen B; } |
   expect_content screen
 missing_record 03-16-1996 B | expect_content kormel.err
+# Standard error names the file that is missing.
+expect_failure_line 53 "kormel: cannot open $CASE_DIR/MAIL/ACTIVITY.LOG: No such file or directory (error 53)"
 
 TEST "a missing destination directory: three empty lines, the log untouched"
 good_setup
@@ -66,6 +51,7 @@ expect_status_zero
   printf 'Working...'; three_empty; } | expect_content screen
 expect_bytes kormel.err 'earlier\r\n\x1a'
 expect_missing NOWHERE
+expect_failure_line 76 "kormel: cannot append to $CASE_DIR/NOWHERE/FDFATAL.ERR: No such file or directory (error 76)"
 
 TEST "a log that ends in the end-of-file mark is continued over it"
 printf '01-01-1996\r\nInvalid command line arguments - \r\nXY\r\n\x1a' >kormel.err
@@ -102,6 +88,7 @@ run_kormel 1996-03-16
 expect_status_zero
 { summary_lines; trap_unknown_screen; } | expect_content screen
 unknown_record 03-16-1996 5 | expect_content kormel.err
+expect_failure_line 5 "kormel: cannot read $CASE_DIR/MAIL/ACTIVITY.LOG: A line reaches 32767 bytes (error 5)"
 crlf '! first' '+ second' | expect_content LOGS/FDLOG.076
 crlf '-- 03-16-1996' '! first' | expect_content LOGS/FDFATAL.ERR
 expect_exists MAIL/ACTIVITY.LOG
@@ -129,6 +116,7 @@ run_kormel 1996-03-16
 expect_status_zero
 { summary_lines; trap_unknown_screen; } | expect_content screen
 unknown_record 03-16-1996 61 | expect_content kormel.err
+expect_failure_line 61 "kormel: cannot write to $CASE_DIR/LOGS/FDLOG.076: No space left on device (error 61)"
 
 TEST "a failure while the run ends its files: the fatal report, and the others are still closed"
 good_setup

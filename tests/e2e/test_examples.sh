@@ -186,7 +186,7 @@ run_service() {
   [ "${out%%:*}" = truncate ] || fail "StandardOutput is not truncate:PATH"
   out=${out#truncate:}
   (cd "${dir/\/srv\/fido/"$PWD"}" &&
-    faketime '1996-03-16 23:55:00' "$KORMEL" >"${out/\/srv\/fido/"$PWD"}" </dev/null)
+    "$AT_DATE" '1996-03-16 23:55:00' "$KORMEL" >"${out/\/srv\/fido/"$PWD"}" 2>"$PWD/journal" </dev/null)
   ${post//\/srv\/fido/"$PWD"}
 }
 TEST "the service's ExecStartPost passes a good run and fails a failed one"
@@ -198,6 +198,8 @@ expect_grep kormel.out "Done!"
 rm -r logs
 run_service && fail "a run without its destination directory left the service succeeded"
 expect_no_grep kormel.out "Done!"
+# Standard error goes to the journal: the line that names the missing file.
+expect_grep journal "^kormel: .*(error [0-9]*)$"
 
 # --- the crontab line ------------------------------------------------------
 
@@ -242,7 +244,7 @@ done
 run_cron_command() {
   local minute hour dom month dow command
   read -r minute hour dom month dow command <<<"$(cron_lines)"
-  local program="faketime '1996-03-16 23:55:00' $KORMEL"
+  local program="$AT_DATE '1996-03-16 23:55:00' $KORMEL"
   command=${command//\/usr\/bin\/kormel/"$program"}
   /bin/sh -c "${command//\/srv\/fido/"$PWD"}" </dev/null
 }
@@ -256,6 +258,7 @@ expect_grep kormel.out "Done!"
 rm -f ACTIVITY.LOG
 run_cron_command >mail
 expect_grep mail "File KORMEL.CFG not found in specified directory!"
+expect_grep mail "^kormel: cannot open $PWD/ACTIVITY.LOG: No such file or directory (error 53)$"
 expect_no_grep mail "Done!"
 
 summary

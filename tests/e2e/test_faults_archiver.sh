@@ -40,11 +40,25 @@ expect_step_failed() {
   expect_no_line_lost "$(kept ACTIVITY.LOG)" ACTIVITY.LOG LOGS/
 }
 
+# expect_failure_named LINE: standard error ends with the line that names the
+# failure (the archiver's own words may come before it).
+expect_failure_named() {
+  [ "$(tail -n 1 stderr)" = "$1" ] || fail "stderr does not end with '$1': $(tail -n 2 stderr)"
+}
+
+# The archive command PROGRAM runs as for the day copy and the monthly
+# archive of EXTENSION.
+archive_command() {
+  local words=$1
+  [ "$1" = PKZIP ] || words="$1 A"
+  echo "$words '$CASE_DIR/LOGS/FDLOG03.$2' '$CASE_DIR/LOGS/FDLOG.$DAY'"
+}
+
 # run_and_wait ENV...: run_kormel with the environment changed, waiting for
 # whatever it started to end too: they hold its standard output, so the pipe
 # to cat ends only when the last of them has.
 run_and_wait() {
-  env "$@" faketime "$RUN_DATE 10:00:00" "$KORMEL" 2>stderr </dev/null | cat >screen
+  env "$@" "$AT_DATE" "$RUN_DATE 10:00:00" "$KORMEL" 2>stderr </dev/null | cat >screen
   status=${PIPESTATUS[0]}
 }
 
@@ -72,6 +86,7 @@ for archiver in "${ARCHIVERS[@]}"; do
     chmod +x "bin/$program"
     PATH=$CASE_DIR/bin:$PATH run_kormel "$RUN_DATE"
     expect_step_failed "$extension" unchanged
+    expect_failure_named "kormel: the archive command failed: $(archive_command "$program" "$extension"): Exited with status 3 (error 5)"
   fi
 
   TEST "$program killed in the middle of its work: 5, everything kept"
@@ -110,6 +125,7 @@ if need_archive_step; then
   expect_unchanged ACTIVITY.LOG
   expect_same LOGS/FDLOG.$DAY ACTIVITY.LOG
   expect_missing LOGS/FDLOG03.ZIP
+  expect_failure_named "kormel: the archive command left no archive: $CASE_DIR/LOGS/FDLOG03.ZIP: No such file or directory (error 5)"
 fi
 
 TEST "the interpreter missing (COMSPEC=/nonexistent): 5, nothing archived, everything kept"
@@ -117,6 +133,7 @@ if need_archive_step; then
   archived_yesterday Z ZIP
   COMSPEC=/nonexistent run_kormel "$RUN_DATE"
   expect_step_failed ZIP unchanged
+  expect_failure_named "kormel: cannot start the command interpreter /nonexistent: No such file or directory (error 5)"
 fi
 
 TEST "the interpreter not a program (COMSPEC names a directory): 5, everything kept"

@@ -37,6 +37,7 @@ run_kormel "$RUN_DATE"
 expect_quiet_76
 expect_unchanged ACTIVITY.LOG LOGS/FDFATAL.ERR
 expect_no_outputs ""
+expect_failure_line 76 "kormel: cannot append to $CASE_DIR/LOGS/FDFATAL.ERR/FDFATAL.ERR: No such file or directory (error 76)"
 
 TEST "a missing mailer log directory: 76 before any output is touched"
 setup LOGS/ ACTIVITY.LOG
@@ -105,8 +106,10 @@ runner=()
 if [ "$(id -u)" = 0 ] && need_nobody; then runner=(as_nobody); chown -R "$NOBODY:$NOGROUP" node; fi
 if [ "$case_failed" != skip ]; then
   root_before=$(ls -a / | md5sum)
-  "${runner[@]}" bash -c 'mkdir gone && cd gone && rmdir ../gone && exec "$@"' _ \
-    faketime "$RUN_DATE 10:00:00" "$KORMEL" >screen 2>stderr </dev/null
+  # The clock is set before the directory goes: a shell started in a removed
+  # directory would say so on standard error, which must hold kormel's line only.
+  "${runner[@]}" "$AT_DATE" "$RUN_DATE 10:00:00" \
+    bash -c 'mkdir gone && cd gone && rmdir ../gone && exec "$@"' _ "$KORMEL" >screen 2>stderr </dev/null
   status=$?
   expect_status_zero
   expect_no_grep screen "error occurred"
@@ -117,6 +120,7 @@ if [ "$case_failed" != skip ]; then
   expect_missing node/kormel.err
   expect_unchanged node/LOGS/ACTIVITY.LOG
   expect_no_outputs node/LOGS/
+  expect_failure_line 76 "kormel: cannot find the current directory: No such file or directory (error 76)"
 fi
 
 TEST "a current directory nobody may not enter (000), run as nobody: the fatal report, nothing written"

@@ -146,4 +146,42 @@ archive_on_full_disk Z ZIP
 archive_on_full_disk L LZH
 archive_on_full_disk A ARJ
 
+# A second run on the same day, the log deleted between: the archiver needs
+# room for today's entry read back and joined with the new day copy. On a
+# full disk the morning's entry stays as it was, and the next run with room
+# stores both runs' lines.
+rerun_on_full_disk() {
+  local letter=$1 extension=$2
+  TEST "disk full while $extension joins a second run's copy to today's entry: 5, and nothing is lost"
+  need_tmpfs && need_archive_step || return
+  mkdir LOGS
+  random_lines 760 4000 >ACTIVITY.LOG
+  cp ACTIVITY.LOG morning
+  config ACTIVITY.LOG N N Y "$letter" M LOGS/ 0 end
+  run_kormel "$RUN_DATE"
+  [ ! -e kormel.err ] && [ ! -e ACTIVITY.LOG ] || fail "the morning's roomy run failed"
+
+  random_lines 761 4000 >ACTIVITY.LOG
+  keep ACTIVITY.LOG "LOGS/FDLOG03.$extension"
+  # Room for the day copy of 250 KiB, the archiver's copy of the archive
+  # (190 KiB) and the entry read back (250 KiB), not for both runs' lines
+  # joined (500 KiB).
+  on_small_disk LOGS $((250 + 600))
+  expect_status_zero
+  expect_errors 5
+  expect_grep stderr "cannot put today's FDLOG.$DAY together"
+  expect_unchanged ACTIVITY.LOG "LOGS/FDLOG03.$extension"
+  expect_same LOGS/FDLOG.$DAY ACTIVITY.LOG
+  [ -z "$(ls -A LOGS | grep '^\.kormel-archive')" ] || fail "work left behind: $(ls -A LOGS)"
+
+  rm kormel.err
+  run_kormel "$RUN_DATE"
+  expect_errors
+  archive_member "LOGS/FDLOG03.$extension" FDLOG.$DAY | cmp -s - <(cat morning "$(kept ACTIVITY.LOG)") ||
+    fail "FDLOG03.$extension does not hold the morning's lines and then the afternoon's"
+}
+rerun_on_full_disk Z ZIP
+rerun_on_full_disk L LZH
+rerun_on_full_disk A ARJ
+
 summary

@@ -11,11 +11,11 @@ RANDOM=1996    # the same points on every run of the suite
 # parent, sends the signal, so it never reaches a process that merely got
 # kormel's pid later, nor what kormel started (an archiver goes on by
 # itself); those hold kormel's standard output, so the pipe to cat ends only
-# when they have all ended too. libfaketime's wrapper stays alive above it,
-# so that it can clear its shared memory; timeout itself keeps real time.
+# when they have all ended too. at_date becomes kormel itself (exec), so
+# timeout keeps real time and kills kormel, nothing in between.
 kill_after() {
-  FAKETIME_SKIP_CMDS=timeout faketime "$RUN_DATE 10:00:00" \
-    timeout --foreground -s KILL "$1" "$KORMEL" 2>>stderr </dev/null | cat >>screen
+  timeout --foreground -s KILL "$1" "$AT_DATE" "$RUN_DATE 10:00:00" \
+    "$KORMEL" 2>>stderr </dev/null | cat >>screen
 }
 # milliseconds_of_run DIR: how long one whole run takes in DIR.
 milliseconds_of_run() {
@@ -110,7 +110,7 @@ mkdir LOGS
 crlf '!error' '*sent' 'plain' >ACTIVITY.LOG
 config ACTIVITY.LOG Y Y N N N LOGS/ 0 end
 keep ACTIVITY.LOG
-faketime "$RUN_DATE 10:00:00" "$KORMEL" 2>stderr </dev/null | true
+"$AT_DATE" "$RUN_DATE 10:00:00" "$KORMEL" 2>stderr </dev/null | true
 status=${PIPESTATUS[0]}
 expect_status_zero
 expect_errors

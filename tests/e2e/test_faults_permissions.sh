@@ -73,6 +73,29 @@ protected() {
       expect_bytes LOGS/FDTRANS.$DAY '*sent\r\n'
       ;;
   esac
+  expect_refusal_named "$how" "$file"
+}
+
+# expect_refusal_named HOW FILE: standard error ends with the line that names
+# FILE's host path, what kormel was doing to it, and why that was refused;
+# before it stands only the line of the failure the trap was handling when
+# the error log itself was the file.
+expect_refusal_named() {
+  local doing reason lines=1
+  case $2 in
+    LOGS/FDLOG.* | LOGS/FDTRANS.*) doing="cannot create" ;;
+    MAIL/ACTIVITY.LOG) doing="cannot delete" ;;
+    kormel.err) doing="cannot append to"; lines=2 ;;
+    *) doing="cannot append to" ;;
+  esac
+  case $1 in
+    read-only) reason="Read-only (no write permission bit set)" ;;
+    immutable) reason="Operation not permitted" ;;
+    *) reason="Permission denied" ;;
+  esac
+  local want="kormel: $doing $CASE_DIR/$2: $reason (error 75)"
+  [ "$(wc -l <stderr)" = "$lines" ] && [ "$(tail -n 1 stderr)" = "$want" ] ||
+    fail "stderr is not $lines line(s) ending with '$want': $(cat stderr)"
 }
 
 # expect_errors_after_earlier NUMBER: kormel.err holds the earlier record and one for NUMBER.
@@ -115,6 +138,7 @@ if need_nobody; then
   expect_status_zero
   expect_errors_after_earlier 75
   expect_unchanged LOGS/FDFATAL.ERR LOGS/FDTRANS.$DAY LOGS/FDLOG.$DAY
+  expect_failure_line 75 "kormel: cannot open $CASE_DIR/MAIL/ACTIVITY.LOG: Permission denied (error 75)"
 fi
 
 summary

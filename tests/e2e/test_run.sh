@@ -47,6 +47,21 @@ end=$'Done!\r\n\e[?25h\e[0m'
 [[ $screen_rest == "$end" || $screen_rest == *$'\e[97m'"$end" ]] ||
   fail "the screen does not end as expected: $(printf %q "$screen_rest")"
 
+TEST "NO_COLOR set, or TERM=dumb: plain text on a terminal, byte for byte what a file gets"
+typical_setup
+run_kormel 1996-03-16 2
+mv screen redirected
+for plain in NO_COLOR=1 TERM=dumb; do
+  rm -rf MAIL LOGS && typical_setup
+  eval "$plain run_on_terminal 1996-03-16 2"
+  ! grep -q "$ESC" screen || fail "$plain: an escape sequence on the terminal: $(grep -ao "$ESC"'.\{0,6\}' screen | head -3 | od -c | head -3)"
+  cmp -s screen redirected || fail "$plain: the terminal got other bytes than a file does"
+done
+# NO_COLOR set but empty asks for nothing.
+rm -rf MAIL LOGS && typical_setup
+NO_COLOR= run_on_terminal 1996-03-16 2
+expect_grep screen $'\e\[94m'
+
 TEST "without an argument kormel.cfg is read and no configuration is announced"
 mkdir OUT
 crlf mailer.log N N N Z none 'OUT/' 0 x >kormel.cfg

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The part of scripts/package-test.sh that runs as root inside a throwaway
+# root, never on a real machine:
+#   package-test-root.sh DEB with-recommends|without-recommends
+# It purges the archivers and any kormel, installs DEB with apt-get (with or
+# without its recommendations) and then runs the installed /usr/bin/kormel as
+# an ordinary user on the packaged sample configuration, with monthly ZIP,
+# LZH and ARJ archiving, reading each archive back.
+set -uo pipefail
+deb=${1:?usage: package-test-root.sh DEB with-recommends|without-recommends}
+mode=${2:?}
+if [ "$(uname -n)" != kormel-test ] || [ ! -e /usr/sbin/policy-rc.d ]; then
+  echo "package-test-root: runs only inside package-test.sh's throwaway root" >&2
+  exit 1
+fi
+source "$(dirname "$0")/tests/e2e/lib.sh" /usr/bin/kormel
+export DEBIAN_FRONTEND=noninteractive
+# The archivers and their readers, and what nothing should bring any more.
+archiver_packages=(zip unzip arj jlha-utils lhasa p7zip-full p7zip 7zip)
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
+
+TEST "($mode) the root starts without the archivers and without kormel"
+present=()
+for package in "${archiver_packages[@]}" kormel; do
+  if installed "$package"; then present+=("$package"); fi
+done
+if [ ${#present[@]} -gt 0 ] && ! apt-get purge -y -q "${present[@]}" </dev/null >purge.log 2>&1; then
+  fail "apt-get purge ${present[*]} failed:"; tail -20 purge.log >&2
+fi
+for tool in zip 7z arj jlha unzip lha kormel; do
+  if command -v "$tool" >/dev/null; then fail "$tool is still installed: $(command -v "$tool")"; fi
+done
+
+TEST "($mode) apt-get installs the package from the file, with what it needs"
+options=(-y -q)
+[ "$mode" = with-recommends ] || options+=(--no-install-recommends)
+# The machine's package lists may be older than its mirror; then fetch them.
+if ! apt-get install "${options[@]}" "$deb" </dev/null >install.log 2>&1; then
+  apt-get update -q </dev/null >>install.log 2>&1
+  apt-get install "${options[@]}" "$deb" </dev/null >>install.log 2>&1 ||
+    { fail "apt-get install failed:"; tail -20 install.log >&2; }
+fi
+if ! installed kormel; then summary; exit 1; fi
+for package in zip unzip p7zip-full; do
+  installed "$package" || fail "apt-get did not bring $package"
+done
+for package in arj jlha-utils; do
+  if [ "$mode" = with-recommends ]; then
+    installed "$package" || fail "apt-get did not bring the recommended $package"
+  else
+    ! installed "$package" || fail "--no-install-recommends brought $package"
+  fi
+done
+# Nothing installed calls lhasa.
+! installed lhasa || fail "apt-get brought lhasa, which nothing calls"
+[ "$(man -w kormel 2>/dev/null)" = /usr/share/man/man1/kormel.1.gz ] ||
+  fail "man kormel does not find the installed page"
+
+# The ordinary user the node runs as, and a node directory of its own per case.
+user=fido
+id -u "$user" >/dev/null 2>&1 || useradd --create-home --user-group --shell /bin/bash "$user"
+chmod 755 "$SCRATCH_ROOT"
+# run_as_user DATE: runs the installed kormel as the user on that date.
+run_as_user() {
+  timeout 120 setpriv --reuid="$user" --regid="$user" --init-groups --reset-env \
+    "$AT_DATE" "$1 10:00:00" /usr/bin/kormel >screen 2>stderr </dev/null
+  status=$?
+}
+# user_node ARCHIVER: the packaged sample configuration with its paths moved
+# into the case directory and item 5 set to ARCHIVER; a three-line mailer log.
+user_node() {
+  chown "$user:" "$CASE_DIR"
+  sed "s|/srv/fido/|$CASE_DIR/|g; 5s/^ZIP\r\$/$1\r/" /usr/share/doc/kormel/examples/kormel.cfg >kormel.cfg
+  [ "$(sed -n 5p kormel.cfg)" = "$1"$'\r' ] || fail "item 5 of the sample is not ZIP"
+  crlf '+ 10:00 calling 2:5020/1' '~ 10:01 session with 2:5020/1' '! 10:02 carrier lost' >ACTIVITY.LOG
+  cp ACTIVITY.LOG activity.want
+  chown "$user:" kormel.cfg ACTIVITY.LOG
+  setpriv --reuid="$user" --regid="$user" --init-groups mkdir logs
+}
+# expect_archive_holds ARCHIVE: it holds exactly the day copy FDLOG.076, with
+# the mailer log's bytes, read back with 7z (ZIP, LZH) or arj (ARJ).
+expect_archive_holds() {
+  expect_exists "$1"
+  [ -e "$1" ] || return 0
+  [ "$(stat -c %U "$1")" = "$user" ] || fail "$1 belongs to $(stat -c %U "$1"), not $user"
+  mkdir out
+  case $1 in
+    *.ARJ)
+      arj l -y "$1" >listing 2>&1
+      expect_grep listing '^FDLOG\.076 '
+      arj e -y "$1" out/ >/dev/null 2>&1 || fail "arj cannot extract $1"
+      ;;
+    *)
+      7z l -slt "$1" >listing 2>&1
+      [ "$(sed -n 's/^Path = //p' listing | tail -n +2)" = FDLOG.076 ] ||
+        fail "$1 does not hold exactly FDLOG.076: $(sed -n 's/^Path = //p' listing | tr '\n' ' ')"
+      7z x -y -oout "$1" >/dev/null 2>&1 || fail "7z cannot extract $1"
+      ;;
+  esac
+  [ "$(ls out)" = FDLOG.076 ] || fail "$1 unpacks to '$(ls out | tr '\n' ' ')', not FDLOG.076"
+  [ -e out/FDLOG.076 ] && expect_content out/FDLOG.076 <activity.want
+}
+
+archive_cases=("ZIP ZIP")
+[ "$mode" = with-recommends ] && archive_cases+=("LZH LZH" "ARJ ARJ")
+for row in "${archive_cases[@]}"; do
+  read -r item extension <<<"$row"
+  TEST "($mode) as $user, the installed kormel archives monthly with $item"
+  user_node "$item"
+  run_as_user 1996-03-16
+  expect_status_zero
+  expect_grep screen "Compressing FDLOG.076 to           --> "
+  expect_grep screen "Done!"
+  expect_missing kormel.err
+  [ -e kormel.err ] && tr -d '\r' <kormel.err >&2 && cat stderr >&2
+  expect_archive_holds "logs/FDLOG03.$extension"
+  expect_missing logs/FDLOG.076
+  expect_missing ACTIVITY.LOG
+  crlf ' ' '+ 10:00 calling 2:5020/1' | expect_content logs/FDTRANS.076
+done
+
+if [ "$mode" = without-recommends ]; then
+  for row in "LZH jlha jlha-utils" "ARJ arj arj"; do
+    read -r item tool package <<<"$row"
+    TEST "($mode) as $user, $item archiving names the package to install and keeps the day copy"
+    user_node "$item"
+    run_as_user 1996-03-16
+    expect_status_zero
+    expect_grep stderr "$tool is not installed (Debian package $package)"
+    expect_no_grep screen "Done!"
+    expect_grep kormel.err "Error number - 5 "
+    expect_content logs/FDLOG.076 <activity.want
+    expect_content ACTIVITY.LOG <activity.want
+  done
+else
+  TEST "($mode) apt-get purge takes the package away cleanly"
+  apt-get purge -y kormel </dev/null >remove.log 2>&1 || { fail "apt-get purge failed:"; tail -20 remove.log >&2; }
+  for path in /usr/bin/kormel /usr/libexec/kormel /usr/share/man/man1/kormel.1.gz /usr/share/doc/kormel \
+    /usr/share/lintian/overrides/kormel; do
+    expect_missing "$path"
+  done
+  ! installed kormel || fail "dpkg still lists kormel as installed"
+  ! grep -qi 'warning' remove.log || fail "apt-get purge warned: $(grep -i warning remove.log)"
+fi
+
+summary

@@ -1,0 +1,344 @@
+# kormel-zip, the compressor behind PKZIP, on real files, read back with 7z,
+# unzip and zip: new archives, appends in place to archives that Debian's zip
+# made, replacing an entry, kills at every point of an append followed by the
+# next run's roll-back, and archives it must leave alone.
+source "$(dirname "$0")/fault_helpers.sh"
+source "$E2E_DIR/../../bench/mailer_log.sh"
+
+KZIP=$LIBEXEC/kormel-zip
+if [ -z "$LIBEXEC" ] || [ ! -x "$KZIP" ]; then
+  echo "no kormel-zip beside $KORMEL" >&2
+  exit 1
+fi
+
+# kzip ARGS...: runs kormel-zip; its exit status goes to $status, its messages
+# (and the shell's note of a kill) to ./stderr.
+kzip() {
+  { "$KZIP" "$@" </dev/null; } 2>stderr
+  status=$?
+}
+
+# listing ARCHIVE: "name size CRC" for each entry, as 7-Zip reads the central directory.
+listing() {
+  7z l -slt -- "$1" | awk '/^----------$/ { body = 1 }
+    body && /^Path = / { name = substr($0, 8) }
+    body && /^Size = / { size = substr($0, 8) }
+    body && /^CRC = / { print name, size, substr($0, 7) }'
+}
+# expect_readable ARCHIVE: 7z lists it, and unzip and zip test every entry's data.
+expect_readable() {
+  7z l -slt -- "$1" >/dev/null 2>&1 || fail "7z cannot list $1"
+  unzip -tq -- "$1" >/dev/null 2>&1 || fail "unzip -t finds errors in $1"
+  zip -T "$1" >/dev/null 2>&1 || fail "zip -T finds errors in $1"
+}
+# expect_member ARCHIVE NAME FILE: the entry NAME holds exactly FILE's bytes.
+expect_member() { unzip -p -- "$1" "$2" | cmp -s - "$3" || fail "$1: $2 is not $3 byte for byte"; }
+expect_status() { [ "$status" = "$1" ] || fail "exit status $status, not $1 ($(head -c 300 stderr))"; }
+# expect_one_line_message: the failure said what it was in one line.
+expect_one_line_message() {
+  [ "$(wc -l <stderr)" = 1 ] && grep -q '^kormel-zip: ' stderr || fail "stderr: $(head -c 300 stderr)"
+}
+# expect_only NAME...: the case directory holds exactly these names, hidden ones included.
+expect_only() {
+  local want; want=$(printf '%s\n' "$@" | sort)
+  [ "$(ls -A | sort)" = "$want" ] || fail "the directory holds $(ls -A | tr '\n' ' ')"
+}
+# directory_offset ARCHIVE: where its central directory starts, as zipinfo reads it.
+directory_offset() { zipinfo -v "$1" | sed -n 's/^ *is \([0-9]*\) (.*/\1/p' | head -1; }
+# crc_of FILE: the file's CRC-32 in capitals, as 7z lists it (from gzip's trailer).
+crc_of() { gzip -1c -- "$1" | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' ' | tr a-f A-F; }
+
+# A month archive as Debian's zip makes one: three days, an empty file, a
+# stored entry. OLD.zip keeps its bytes; old.list its listing.
+month_archive() {
+  random_lines 1 3000 >FDLOG.001
+  crlf "* sent a file" "plain" >FDLOG.002
+  : >FDTRANS.001
+  zip -q -6 MONTH.ZIP FDLOG.001 FDLOG.002 FDTRANS.001
+  random_lines 2 100 >FDLOG.003
+  zip -q -0 MONTH.ZIP FDLOG.003
+  rm -f FDLOG.00[123] FDTRANS.001
+  cp MONTH.ZIP OLD.zip
+  listing MONTH.ZIP >old.list
+}
+# expect_old_month: MONTH.ZIP is as month_archive left it, byte for byte.
+expect_old_month() {
+  cmp -s MONTH.ZIP OLD.zip || fail "MONTH.ZIP is not the old archive"
+  [ "$(listing MONTH.ZIP)" = "$(cat old.list)" ] || fail "MONTH.ZIP lists $(listing MONTH.ZIP | tr '\n' ' ')"
+}
+
+TEST "a new archive holds the file under its bare name, with its time and mode, and every reader takes it"
+mkdir day
+random_lines 3 60000 >day/FDLOG.076    # several chunks
+touch -d '1996-03-16 10:00:01' day/FDLOG.076
+chmod 640 day/FDLOG.076
+kzip MONTH.ZIP day/FDLOG.076
+expect_status 0
+expect_readable MONTH.ZIP
+[ "$(listing MONTH.ZIP)" = "FDLOG.076 $(stat -c %s day/FDLOG.076) $(crc_of day/FDLOG.076)" ] ||
+  fail "MONTH.ZIP lists $(listing MONTH.ZIP)"
+expect_member MONTH.ZIP FDLOG.076 day/FDLOG.076
+# The DOS time rounded up to the even second, as zip does it; the exact time
+# in the extended timestamp; the Unix mode.
+TZ=UTC zipinfo -v MONTH.ZIP >info
+expect_grep info 'file last modified on (DOS date/time): *1996 Mar 16 10:00:02$'
+expect_grep info 'file last modified on (UT extra field modtime): *1996 Mar 16 10:00:01 UTC$'
+expect_grep info 'Unix file attributes (100640 octal): *-rw-r-----$'
+rm info
+[ -s stderr ] && fail "stderr: $(cat stderr)"
+expect_only day MONTH.ZIP stderr
+
+TEST "a third argument names the entry; an empty file is stored as zip stores it"
+: >empty
+kzip A.ZIP empty FDTRANS.076
+expect_status 0
+expect_readable A.ZIP
+[ "$(listing A.ZIP)" = "FDTRANS.076 0 " ] || [ "$(listing A.ZIP)" = "FDTRANS.076 0 00000000" ] ||
+  fail "A.ZIP lists $(listing A.ZIP)"
+zipinfo A.ZIP FDTRANS.076 | grep -q ' stor ' || fail "zipinfo: $(zipinfo A.ZIP FDTRANS.076)"
+for name in "" "LOGS/FDLOG.076" 'a\b'; do
+  kzip A.ZIP empty "$name"
+  expect_status 1
+done
+
+TEST "a day appended to a month archive that zip made leaves every old byte in front of the old directory"
+month_archive
+random_lines 4 30000 >FDLOG.004
+old_directory=$(directory_offset MONTH.ZIP)
+[ -n "$old_directory" ] || fail "zipinfo does not tell the directory's offset"
+kzip MONTH.ZIP FDLOG.004
+expect_status 0
+expect_readable MONTH.ZIP
+cmp -s -n "$old_directory" MONTH.ZIP OLD.zip || fail "bytes in front of the old directory changed"
+[ "$(listing MONTH.ZIP)" = "$(cat old.list; echo "FDLOG.004 $(stat -c %s FDLOG.004) $(crc_of FDLOG.004)")" ] ||
+  fail "MONTH.ZIP lists $(listing MONTH.ZIP | tr '\n' ' ')"
+expect_member MONTH.ZIP FDLOG.004 FDLOG.004
+unzip -p OLD.zip FDLOG.001 >old.001
+expect_member MONTH.ZIP FDLOG.001 old.001
+expect_only FDLOG.004 MONTH.ZIP OLD.zip old.list old.001 stderr
+
+TEST "an archive's comment stays; so does a zip with data descriptors when an entry is replaced"
+crlf "old day" >FDLOG.005
+crlf "other day" >FDLOG.006
+zip -q -fz- - FDLOG.005 FDLOG.006 | cat >D.ZIP    # a pipe: zip writes data descriptors
+echo "the node's month" | zip -q -z D.ZIP
+crlf "old day" "more of the day" >FDLOG.005
+kzip D.ZIP FDLOG.005
+expect_status 0
+expect_readable D.ZIP
+[ "$(listing D.ZIP | cut -d' ' -f1 | tr '\n' ' ')" = "FDLOG.006 FDLOG.005 " ] ||
+  fail "D.ZIP lists $(listing D.ZIP | tr '\n' ' ')"
+expect_member D.ZIP FDLOG.005 FDLOG.005
+expect_member D.ZIP FDLOG.006 <(crlf "other day")
+unzip -z D.ZIP | grep -q "the node's month" || fail "the comment is gone"
+crlf "another" >FDLOG.007
+kzip D.ZIP FDLOG.007
+expect_status 0
+expect_readable D.ZIP
+unzip -z D.ZIP | grep -q "the node's month" || fail "the comment is gone after an append"
+
+TEST "an entry of the same name is replaced on a copy; the other entries keep their bytes"
+month_archive
+random_lines 5 20000 >FDLOG.002
+chmod 600 MONTH.ZIP
+kzip MONTH.ZIP FDLOG.002
+expect_status 0
+expect_readable MONTH.ZIP
+[ "$(listing MONTH.ZIP | sort)" = "$( (grep -v '^FDLOG.002 ' old.list;
+  echo "FDLOG.002 $(stat -c %s FDLOG.002) $(crc_of FDLOG.002)") | sort)" ] ||
+  fail "MONTH.ZIP lists $(listing MONTH.ZIP | tr '\n' ' ')"
+expect_member MONTH.ZIP FDLOG.002 FDLOG.002
+for day in 001 003; do
+  unzip -p OLD.zip FDLOG.$day >old.$day
+  expect_member MONTH.ZIP FDLOG.$day old.$day
+done
+[ "$(stat -c %a MONTH.ZIP)" = 600 ] || fail "MONTH.ZIP has mode $(stat -c %a MONTH.ZIP)"
+expect_only FDLOG.002 MONTH.ZIP OLD.zip old.list old.001 old.003 stderr
+
+TEST "the entry is within 2% of zip -6's on a mailer log"
+make_log 8 FDLOG.076
+zip -q -6 ZIP6.ZIP FDLOG.076
+kzip KZIP.ZIP FDLOG.076
+expect_status 0
+expect_member KZIP.ZIP FDLOG.076 FDLOG.076
+packed() { 7z l -slt -- "$1" | sed -n 's/^Packed Size = //p' | tail -1; }
+zip6=$(packed ZIP6.ZIP) ours=$(packed KZIP.ZIP)
+echo "  zip -6: $zip6 bytes, kormel-zip: $ours bytes"
+[ -n "$zip6" ] && [ "$((ours * 100))" -le "$((zip6 * 102))" ] || fail "$ours bytes against zip -6's $zip6"
+
+# A kill at each point of an append, then the next run: the archive is the
+# old one byte for byte, and the journal is gone. The next run is a roll-back
+# alone, a run that adds to another archive in the same directory (the first
+# of a month), or the same append again.
+for point in after-journal mid-data after-directory; do
+  for next in roll-back other-archive again; do
+    TEST "killed $point, the next run ($next) rolls the archive back"
+    month_archive
+    random_lines 6 60000 >FDLOG.004
+    KORMEL_ZIP_KILL_AT=$point kzip MONTH.ZIP FDLOG.004
+    expect_status 137
+    expect_exists .MONTH.ZIP.kormel-journal
+    case $next in
+      roll-back)
+        kzip --roll-back .
+        expect_status 0
+        expect_old_month ;;
+      other-archive)
+        kzip NEXT.ZIP FDLOG.004
+        expect_status 0
+        expect_old_month
+        expect_readable NEXT.ZIP
+        expect_member NEXT.ZIP FDLOG.004 FDLOG.004 ;;
+      again)
+        kzip MONTH.ZIP FDLOG.004
+        expect_status 0
+        expect_readable MONTH.ZIP
+        cmp -s -n "$(directory_offset OLD.zip)" MONTH.ZIP OLD.zip || fail "the old entries changed"
+        [ "$(listing MONTH.ZIP | head -4)" = "$(cat old.list)" ] || fail "the old entries are not listed as they were"
+        expect_member MONTH.ZIP FDLOG.004 FDLOG.004 ;;
+    esac
+    expect_missing .MONTH.ZIP.kormel-journal
+  done
+done
+
+for point in mid-data after-directory; do
+  TEST "killed $point of a new archive or a replaced entry, the next run removes the copy"
+  month_archive
+  random_lines 7 60000 >FDLOG.002
+  KORMEL_ZIP_KILL_AT=$point kzip MONTH.ZIP FDLOG.002
+  expect_status 137
+  expect_old_month
+  ls -A | grep -q '^\.MONTH\.ZIP\.kormel-new\.' || fail "no copy left by the kill: $(ls -A | tr '\n' ' ')"
+  # The next run, killed in its turn, still removes the first one's copy.
+  KORMEL_ZIP_KILL_AT=$point kzip NEW.ZIP FDLOG.002
+  expect_status 137
+  expect_missing NEW.ZIP
+  [ "$(ls -A | grep -c 'kormel-new')" = 1 ] && ls -A | grep -q '^\.NEW\.ZIP\.kormel-new\.' ||
+    fail "the copies left: $(ls -A | tr '\n' ' ')"
+  kzip --roll-back .
+  expect_status 0
+  expect_old_month
+  expect_only FDLOG.002 MONTH.ZIP OLD.zip old.list stderr
+done
+
+TEST "killed at random moments of appends of 64 MiB, the archive is always the old or the new one"
+month_archive
+make_log 64 FDLOG.004
+start=$(date +%s%N)
+kzip NEW.ZIP FDLOG.004
+ms=$((($(date +%s%N) - start) / 1000000))
+rm -f NEW.ZIP
+RANDOM=1996
+for round in 1 2 3 4 5 6; do
+  cp OLD.zip MONTH.ZIP
+  delay_ms=$((1 + RANDOM * ms * 12 / 10 / 32768))
+  { timeout -s KILL "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))" "$KZIP" MONTH.ZIP FDLOG.004; } 2>stderr
+  kzip --roll-back .
+  expect_status 0
+  expect_readable MONTH.ZIP
+  if ! cmp -s MONTH.ZIP OLD.zip; then
+    [ "$(listing MONTH.ZIP | head -4)" = "$(cat old.list)" ] || fail "round $round: the old entries changed"
+    expect_member MONTH.ZIP FDLOG.004 FDLOG.004
+  fi
+  expect_missing .MONTH.ZIP.kormel-journal
+done
+
+TEST "a torn journal is removed, the archive left as it is, and the append goes on"
+month_archive
+random_lines 8 1000 >FDLOG.004
+KORMEL_ZIP_KILL_AT=after-journal kzip MONTH.ZIP FDLOG.004
+expect_status 137
+size=$(stat -c %s .MONTH.ZIP.kormel-journal)
+truncate -s $((size - 1)) .MONTH.ZIP.kormel-journal
+kzip --roll-back .
+expect_status 0
+expect_old_month
+expect_missing .MONTH.ZIP.kormel-journal
+kzip MONTH.ZIP FDLOG.004
+expect_status 0
+expect_member MONTH.ZIP FDLOG.004 FDLOG.004
+
+TEST "a journal that does not fit the archive leaves both, and nothing is stored"
+month_archive
+random_lines 8 1000 >FDLOG.004
+KORMEL_ZIP_KILL_AT=after-directory kzip MONTH.ZIP FDLOG.004
+expect_status 137
+random_lines 9 1000 >MONTH.ZIP    # replaced by hand since
+cp MONTH.ZIP REPLACED
+kzip MONTH.ZIP FDLOG.004
+expect_status 1
+expect_one_line_message
+cmp -s MONTH.ZIP REPLACED || fail "MONTH.ZIP changed"
+expect_exists .MONTH.ZIP.kormel-journal
+
+TEST "what is not a zip archive is refused and left as it is"
+month_archive
+crlf "a day" >FDLOG.004
+head -c -1 OLD.zip >CUT.ZIP
+random_lines 10 50 >TEXT.ZIP
+head -c 8 OLD.zip >SHORT.ZIP
+for archive in CUT.ZIP TEXT.ZIP SHORT.ZIP; do
+  cp "$archive" before
+  kzip "$archive" FDLOG.004
+  expect_status 1
+  expect_one_line_message
+  cmp -s "$archive" before || fail "$archive changed"
+done
+mkdir DIR.ZIP
+kzip DIR.ZIP FDLOG.004
+expect_status 1
+kzip MONTH.ZIP missing.day
+expect_status 1
+expect_one_line_message
+expect_old_month
+rm before
+expect_only FDLOG.004 MONTH.ZIP OLD.zip old.list CUT.ZIP TEXT.ZIP SHORT.ZIP DIR.ZIP stderr
+
+TEST "a Zip64 archive is left to zip: exit 3, untouched"
+crlf "a day" >FDLOG.004
+crlf "streamed" | zip -q S.ZIP -    # zip writes Zip64 records for a stream
+cp S.ZIP before
+kzip S.ZIP FDLOG.004
+expect_status 3
+expect_one_line_message
+cmp -s S.ZIP before || fail "S.ZIP changed"
+
+TEST "two runs at once on one archive both get in, one after the other"
+month_archive
+random_lines 11 100000 >FDLOG.004
+random_lines 12 100000 >FDLOG.005
+"$KZIP" MONTH.ZIP FDLOG.004 2>stderr.4 &
+first=$!
+"$KZIP" MONTH.ZIP FDLOG.005 2>stderr.5
+second=$?
+wait "$first" || fail "the first run failed: $(cat stderr.4)"
+[ "$second" = 0 ] || fail "the second run failed: $(cat stderr.5)"
+expect_readable MONTH.ZIP
+expect_member MONTH.ZIP FDLOG.004 FDLOG.004
+expect_member MONTH.ZIP FDLOG.005 FDLOG.005
+[ "$(listing MONTH.ZIP | wc -l)" = 6 ] || fail "MONTH.ZIP lists $(listing MONTH.ZIP | tr '\n' ' ')"
+
+TEST "a disk that fills up during an append leaves the old archive"
+if ! unshare -m true 2>/dev/null; then
+  SKIP "cannot make a mount namespace here"
+else
+  mkdir LOGS
+  (cd LOGS && month_archive)
+  random_lines 13 40000 >FDLOG.004    # 2.5 MB that hardly compress
+  mkdir LOGS.disk LOGS.after
+  unshare -m bash -c '
+    mount -t tmpfs -o size=1m tmpfs LOGS.disk || exit 90
+    cp -a LOGS/. LOGS.disk/ || exit 91
+    "$1" LOGS.disk/MONTH.ZIP FDLOG.004 2>stderr
+    echo $? >status
+    cp -a LOGS.disk/. LOGS.after/
+  ' small_disk "$KZIP"
+  status=$(cat status 2>/dev/null || echo none)
+  expect_status 1
+  grep -q 'No space left on device' stderr || fail "stderr: $(cat stderr)"
+  cmp -s LOGS.after/MONTH.ZIP LOGS/OLD.zip || fail "MONTH.ZIP is not the old archive"
+  [ -z "$(ls -A LOGS.after | grep -v -e '^MONTH\.ZIP$' -e '^OLD\.zip$' -e '^old\.list$')" ] ||
+    fail "left on the disk: $(ls -A LOGS.after | tr '\n' ' ')"
+fi
+
+summary
