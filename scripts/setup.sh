@@ -27,4 +27,4 @@ fi
 echo "setup.sh: installing ${missing[*]}"
 "${as_root[@]}" apt-get update -qq </dev/null
 # env, because sudo clears the environment it is given.
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "${missing[@]}" </dev/null

@@ -37,14 +37,17 @@ struct Channel final : InputSource {
   bool cutPending = false;   // output: the first write-out cuts the file
   std::uint64_t toReserve = 0;  // output: space to set aside once the file is cut
   bool reserved = false;     // output: space may be set aside beyond the end
+  std::unique_ptr<DayFile> dayFile;  // a day file: the handle is its temporary file's
+  std::string textEnd;       // append: the last bytes in front of where writing starts
 
   Channel() = default;
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
   // A channel given up on the way, when its open fails after the file was
-  // opened, gives the handle back; Release hands it over itself.
+  // opened, gives the handle back (a day file gives itself up); Release
+  // hands it over itself.
   ~Channel() override {
-    if (handle >= 0) platform::CloseHandle(handle);
+    if (handle >= 0 && !dayFile) platform::CloseHandle(handle);
   }
 
   std::string_view Available() override {
@@ -130,14 +133,32 @@ void Reserve(Channel& ch, std::uint64_t bytes) {
   ch.reserved = true;
 }
 
-// Gives up a channel's handle and frees it, whatever the host says.
-HostFault Release(int channel) {
+// How a channel's file is left: closed by its step, or given up, when a
+// write-out failed or the end of the run closes what a failure left open.
+enum class Leaving { closed, givenUp };
+
+// Gives up a channel's handle and frees it, whatever the host says. A day
+// file takes its place only when its step closes it.
+HostFault Release(int channel, Leaving leaving) {
+  Channel& ch = *table[channel];
   // What was set aside and not written is given back; it was only a hint.
-  if (table[channel]->reserved) platform::GiveBackReserve(table[channel]->handle);
-  HostFault fault = platform::CloseHandle(table[channel]->handle);
-  table[channel]->handle = -1;
+  if (ch.reserved) platform::GiveBackReserve(ch.handle);
+  HostFault fault = HostFault::none;
+  if (!ch.dayFile) {
+    fault = platform::CloseHandle(ch.handle);
+  } else if (leaving == Leaving::closed) {
+    fault = ch.dayFile->Keep();
+  } else {
+    ch.dayFile->GiveUp();
+  }
+  ch.handle = -1;
   table[channel].reset();
   return fault;
+}
+
+// The number for a write-out (or a day file's completion) the host refused.
+run::ErrorNumber WriteRefusal(HostFault fault) {
+  return fault == HostFault::noSpace ? error::kDiskFull : TransferRefusal(fault);
 }
 
 // Writes bytes to a channel's file, cutting it first when its cut is still
@@ -153,13 +174,13 @@ void WriteOutBytes(int channel, const char* bytes, std::size_t count) {
   }
   if (fault == HostFault::none && count > 0) {
     std::size_t stored = 0;
-    fault = platform::WriteAll(ch.handle, bytes, count, stored);
+    fault = ch.dayFile ? ch.dayFile->Write(bytes, count)
+                       : platform::WriteAll(ch.handle, bytes, count, stored);
   }
   if (fault == HostFault::none) return;
   run::FailureDescription what = Refused("cannot write to", ch.hostPath, fault);
-  Release(channel);
-  RaiseError(fault == HostFault::noSpace ? error::kDiskFull : TransferRefusal(fault),
-             std::move(what));
+  Release(channel, Leaving::givenUp);
+  RaiseError(WriteRefusal(fault), std::move(what));
 }
 
 // Writes out what the buffer holds.
@@ -185,6 +206,15 @@ void FindAppendStart(Channel& ch) {
   if (const void* mark = std::memchr(tail, kEndOfFileMark, got)) {
     at = start + static_cast<std::uint64_t>(static_cast<const char*>(mark) - tail);
   }
+  // The text that the new text will follow ends here; read on its own, since
+  // a mark at the window's start has that text in front of the window.
+  char end[2];
+  const std::uint64_t endAt = at >= sizeof end ? at - sizeof end : 0;
+  fault = platform::ReadAt(ch.handle, endAt, end, static_cast<std::size_t>(at - endAt), got);
+  if (fault != HostFault::none) {
+    RaiseError(TransferRefusal(fault), Refused("cannot read", ch.hostPath, fault));
+  }
+  ch.textEnd.assign(end, got);
   fault = platform::SeekTo(ch.handle, at);
   if (fault != HostFault::none) {
     RaiseError(TransferRefusal(fault), Refused("cannot seek in", ch.hostPath, fault));
@@ -205,7 +235,10 @@ bool IsOpen(const std::string& key, const platform::FileStatus& status) {
   return false;
 }
 
-void OpenFile(std::string_view name, int channel, OpenMode mode) {
+namespace {
+
+// Opens a file on a channel; a day file when `sameDay` is given.
+void Open(std::string_view name, int channel, OpenMode mode, const SameDayTest* sameDay) {
   CheckNumber(channel);
   const std::string doing(OpenDoing(mode));
   if (table[channel]) {
@@ -241,6 +274,11 @@ void OpenFile(std::string_view name, int channel, OpenMode mode) {
         RaiseError(error::kFileAlreadyOpen, {doing, path, kAlreadyOpen});
       }
     }
+  }
+  if (sameDay && (fault == HostFault::noFile || (fault == HostFault::none && status.isRegular))) {
+    ch->dayFile = DayFile::Open(path, status, *sameDay);
+    ch->handle = ch->dayFile->handle();
+  } else if (fault == HostFault::none) {
     const platform::Access access = mode == OpenMode::input    ? platform::Access::read
                                     : mode == OpenMode::output ? platform::Access::write
                                                                : platform::Access::readWrite;
@@ -263,7 +301,13 @@ void OpenFile(std::string_view name, int channel, OpenMode mode) {
   } else {
     RaiseError(OpenRefusal(fault, mode), Refused(doing, path, fault));
   }
-  platform::StatHandle(ch->handle, ch->identity);
+  // A day file is known by the file it replaces, so that the same file
+  // opened on another channel is found.
+  if (ch->dayFile && status.exists) {
+    ch->identity = status;
+  } else {
+    platform::StatHandle(ch->handle, ch->identity);
+  }
 
   ch->buffer.reset(new (std::nothrow) char[kChannelBufferSize]);
   if (!ch->buffer) {
@@ -272,6 +316,16 @@ void OpenFile(std::string_view name, int channel, OpenMode mode) {
   if (mode != OpenMode::input) ch->out = {ch->buffer.get(), 0, kChannelBufferSize};
   if (mode == OpenMode::append) FindAppendStart(*ch);
   table[channel] = std::move(ch);
+}
+
+}  // namespace
+
+void OpenFile(std::string_view name, int channel, OpenMode mode) {
+  Open(name, channel, mode, nullptr);
+}
+
+void OpenDayFile(std::string_view name, int channel, const SameDayTest& sameDay) {
+  Open(name, channel, OpenMode::output, &sameDay);
 }
 
 bool EndOfInput(int channel) { return InputChannel(channel).Available().empty(); }
@@ -336,13 +390,19 @@ void WriteLine(int channel, std::string_view text) {
 
 namespace {
 
-void CloseOne(int channel) {
+void CloseOne(int channel, Leaving leaving) {
   if (!table[channel]) return;
-  if (table[channel]->mode != OpenMode::input) WriteOut(channel);
+  const bool dayFile = table[channel]->dayFile != nullptr;
+  // A day file given up needs none of its content written.
+  if (table[channel]->mode != OpenMode::input && !(dayFile && leaving == Leaving::givenUp)) {
+    WriteOut(channel);
+  }
   const std::string path = table[channel]->hostPath;
-  HostFault fault = Release(channel);
+  HostFault fault = Release(channel, leaving);
+  // A day file's completion writes, too.
   if (fault != HostFault::none) {
-    RaiseError(TransferRefusal(fault), Refused("cannot close", path, fault));
+    RaiseError(dayFile ? WriteRefusal(fault) : TransferRefusal(fault),
+               Refused(dayFile ? "cannot write to" : "cannot close", path, fault));
   }
 }
 
@@ -351,14 +411,14 @@ void CloseOne(int channel) {
 void CloseChannels(std::initializer_list<int> channels) {
   for (auto it = std::rbegin(channels); it != std::rend(channels); ++it) {
     CheckNumber(*it);
-    CloseOne(*it);
+    CloseOne(*it, Leaving::closed);
   }
 }
 
 bool CloseNextOpen() {
   for (int channel = 1; channel <= 255; ++channel) {
     if (table[channel]) {
-      CloseOne(channel);
+      CloseOne(channel, Leaving::givenUp);
       return true;
     }
   }
@@ -411,5 +471,10 @@ platform::FileStatus SeenOf(int channel) {
 }
 
 std::string HostPathOf(int channel) { return OpenChannel(channel).hostPath; }
+
+std::string TextEndOf(int channel) {
+  Channel& ch = OutputChannel(channel);
+  return ch.mode == OpenMode::append ? ch.textEnd : std::string();
+}
 
 }  // namespace kormel::files

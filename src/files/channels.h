@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/day_file.h"
 #include "files/input_source.h"
 #include "platform/file_system.h"
 
@@ -29,6 +30,12 @@ inline constexpr std::size_t kAppendMarkWindow = 128;
 enum class OpenMode { input, output, append };
 
 void OpenFile(std::string_view name, int channel, OpenMode mode);
+/// Opens a day file for output on the channel, under the rules of output
+/// mode, but written as DayFile says: the close puts the day's content in
+/// its place, and a run that fails first leaves the old day file as it was.
+/// An existing file that is no regular file (a device) is written as in
+/// output mode.
+void OpenDayFile(std::string_view name, int channel, const SameDayTest& sameDay);
 /// True when no input remains on an input channel.
 bool EndOfInput(int channel);
 /// The next byte of an input channel, or -1 at the end of input.
@@ -71,10 +78,12 @@ void ReserveSpace(int channel, std::uint64_t bytes);
 void WriteOutBuffer(int channel);
 /// Closes the named channels, the last named first; channels not open are passed over.
 void CloseChannels(std::initializer_list<int> channels);
-/// Closes every open channel, lowest first. A close that fails frees its
-/// channel and raises; the end of the run goes on closing the others.
+/// Closes every open channel, lowest first, as the end of the run does: a
+/// day file then keeps its old content, since the run did not get to close
+/// it. A close that fails frees its channel and raises; the end of the run
+/// goes on closing the others.
 void CloseAll();
-/// Closes the lowest open channel; false when none is open.
+/// Closes the lowest open channel, as CloseAll does; false when none is open.
 bool CloseNextOpen();
 
 /// An input channel seen as an InputSource (valid while the channel is open).
@@ -89,6 +98,9 @@ platform::FileStatus StatusOf(int channel);
 platform::FileStatus SeenOf(int channel);
 /// The host path of a channel's file.
 std::string HostPathOf(int channel);
+/// The last bytes (at most two) of the text an append channel was opened
+/// behind, before anything was written on it: empty for an empty file.
+std::string TextEndOf(int channel);
 /// True when the file with this completed key (or this host file) is open.
 bool IsOpen(const std::string& key, const platform::FileStatus& status);
 

@@ -10,6 +10,7 @@
 
 #include "files/open_faults.h"
 #include "run/failure.h"
+#include "test_support.h"
 
 namespace kormel::files {
 namespace {
@@ -45,14 +46,9 @@ class ChannelTest : public ::testing::Test {
 
   std::string At(const std::string& name) const { return (dir_ / name).string(); }
   void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(At(name), std::ios::binary) << bytes;
+    test_support::PutFile(At(name), bytes);
   }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(At(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string Get(const std::string& name) const { return test_support::FileBytes(At(name)); }
   std::string ReadAll(int channel) const {
     std::string bytes;
     for (int byte; (byte = ReadByte(channel)) >= 0;) bytes += static_cast<char>(byte);
@@ -191,23 +187,28 @@ TEST_F(ChannelTest, AppendStartsAtAMarkAmongTheLastBytes) {
     const char* what;
     std::string before;
     std::string after;
+    std::string textEnd;  // what the channel tells of the text it follows
   } cases[] = {
-      {"a missing file is created", "", "XY"},
-      {"no mark: at the end", "abc\r\n", "abc\r\nXY"},
-      {"a final mark is overwritten", "abc\x1a", "abcXY"},
-      {"bytes behind the mark that the text does not cover stay", "abc\x1a" "defg", "abcXYefg"},
-      {"the first mark of the window counts", "ab\x1a" "c\x1a" "d", "abXY\x1a" "d"},
+      {"a missing file is created", "", "XY", ""},
+      {"no mark: at the end", "abc\r\n", "abc\r\nXY", "\r\n"},
+      {"a final mark is overwritten", "abc\x1a", "abcXY", "bc"},
+      {"bytes behind the mark that the text does not cover stay", "abc\x1a" "defg", "abcXYefg", "bc"},
+      {"the first mark of the window counts", "ab\x1a" "c\x1a" "d", "abXY\x1a" "d", "ab"},
       {"a mark at the window's first byte", "h\x1a" + std::string(window - 1, 't'),
-       "hXY" + std::string(window - 2, 't')},
+       "hXY" + std::string(window - 2, 't'), "h"},
       {"a mark one byte before the window", "h\x1a" + std::string(window, 't'),
-       "h\x1a" + std::string(window, 't') + "XY"},
-      {"a mark 300 bytes back", "h\x1a" + std::string(299, 't'), "h\x1a" + std::string(299, 't') + "XY"},
+       "h\x1a" + std::string(window, 't') + "XY", "tt"},
+      {"a mark 300 bytes back", "h\x1a" + std::string(299, 't'), "h\x1a" + std::string(299, 't') + "XY",
+       "tt"},
   };
   int n = 0;
   for (const auto& c : cases) {
     const std::string name = "log" + std::to_string(++n);
     if (!c.before.empty()) Put(name, c.before);
-    Append(name, "XY");
+    OpenFile(At(name), 9, OpenMode::append);
+    EXPECT_EQ(TextEndOf(9), c.textEnd) << c.what;
+    WriteText(9, "XY");
+    CloseChannels({9});
     EXPECT_EQ(Get(name), c.after) << c.what;
   }
 }

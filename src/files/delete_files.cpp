@@ -30,9 +30,10 @@ bool Hidden(const std::string& name) { return !name.empty() && name.front() == '
 std::vector<std::string> Matches(const HostPath& host, const std::string& pattern) {
   if (!HasWildcards(pattern)) {
     // The lookup has found the one file already, also in a directory that
-    // may be entered but not listed.
+    // may be entered but not listed. A name given in full is meant, hidden
+    // or not: only a pattern passes hidden files over.
     platform::FileStatus status;
-    if (!host.leafFound || Hidden(host.leaf) ||
+    if (!host.leafFound ||
         platform::StatPath(host.directory + host.leaf, status) != HostFault::none ||
         !status.isRegular) {
       return {};
@@ -93,10 +94,17 @@ void DeleteFiles(std::string_view name, const DeletionCheck& check) {
   }
 
   const std::string keyDirectory = completed.key.substr(0, completed.key.rfind('\\') + 1);
+  const bool named = !HasWildcards(completed.components.back());
   for (const std::string& match : matches) {
-    const std::string path = host.directory + match;
+    std::string path = host.directory + match;
+    // A name given in full that is a link names the file it leads to, the
+    // one a program opening the name reads: that file goes, the link stays.
+    HostFault fault = named ? platform::ResolvePath(host.directory + match, path) : HostFault::none;
+    if (fault != HostFault::none) {
+      RaiseError(DeletionRefusal(fault), Refused(kDoing, host.directory + match, fault));
+    }
     platform::FileStatus status;
-    HostFault fault = platform::StatPath(path, status);
+    fault = platform::StatPath(path, status);
     if (fault != HostFault::none) RaiseError(DeletionRefusal(fault), Refused(kDoing, path, fault));
     if (IsOpen(keyDirectory + UpperCase(match), status)) {
       RaiseError(error::kFileAlreadyOpen, {kDoing, path, "The file is open"});

@@ -2,8 +2,9 @@
 //
 // The last component may hold * (any run of characters) and ? (one
 // character), matched without regard to case. Only regular files match;
-// a name that begins with a dot is hidden and never matches. A name without
-// wildcards is the one file the case-blind lookup finds for it.
+// a name that begins with a dot is hidden and never matches a pattern. A
+// name without wildcards is the one file the case-blind lookup finds for it,
+// hidden or not; when that is a symbolic link, the file it leads to.
 #pragma once
 
 #include <functional>

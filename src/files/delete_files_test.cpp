@@ -44,7 +44,7 @@ class DeleteFilesTest : public ::testing::Test {
   std::string In(const std::string& name) const { return (dir_ / name).string(); }
   std::vector<std::string> Left() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -72,11 +72,28 @@ TEST_F(DeleteFilesTest, ANameWithoutWildcardsDeletesTheOneFileTheLookupFinds) {
   EXPECT_EQ(Left(), std::vector<std::string>{"ACTIVITY.LOG"});
 }
 
+TEST_F(DeleteFilesTest, AHiddenFileGoesOnlyWhenNamedInFull) {
+  Make(".act.log");
+  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("*.log")); }), run::error::kFileNotFound);
+  DeleteFiles(In(".ACT.LOG"));
+  EXPECT_EQ(Left(), std::vector<std::string>{});
+}
+
+TEST_F(DeleteFilesTest, ALinkNamedInFullTakesTheFileItLeadsToAndStays) {
+  fs::create_directory(dir_ / "mail");
+  Make("mail/real.log");
+  fs::create_symlink("mail/real.log", dir_ / "ACTIVITY.LOG");
+  DeleteFiles(In("activity.log"));
+  EXPECT_EQ(Left(), (std::vector<std::string>{"ACTIVITY.LOG", "mail"}));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "ACTIVITY.LOG"));
+  EXPECT_FALSE(fs::exists(dir_ / "mail/real.log"));
+  // A link that leads nowhere any more names no file.
+  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("ACTIVITY.LOG")); }), run::error::kFileNotFound);
+}
+
 TEST_F(DeleteFilesTest, NoMatchOrNoDirectoryRaises53) {
-  Make(".hidden");
   fs::create_directory(dir_ / "SUB");
   EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("*.LOG")); }), run::error::kFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In(".hidden")); }), run::error::kFileNotFound);
   EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("SUB")); }), run::error::kFileNotFound);
   EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("NODIR/X.LOG")); }), run::error::kFileNotFound);
   EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("*.LOG/X")); }), run::error::kFileNotFound);

@@ -84,7 +84,7 @@ std::string WorkingDirectory() {
 
 // Completes a name; the current directory is asked for only when the name
 // needs it, after the checks that come before it.
-CompletedName Complete(std::string_view name, Wildcards wildcards,
+CompletedName Complete(std::string_view name, Wildcards wildcards, Length length,
                        const std::function<std::string()>& currentDirectory) {
   if (name.empty()) BadName(error::kBadFileNameOrNumber, name, "The name is empty");
   if (NamesDevice(name)) BadName(error::kDeviceUnavailable, name, "It names a device");
@@ -116,7 +116,7 @@ CompletedName Complete(std::string_view name, Wildcards wildcards,
     completed.key += '\\';
     completed.key += UpperCase(component);
   }
-  if (completed.key.size() > kMaxCompletedLength) {
+  if (length == Length::limited && completed.key.size() > kMaxCompletedLength) {
     BadName(error::kBadFileName, name, "Longer than 129 characters once completed");
   }
   return completed;
@@ -134,11 +134,12 @@ std::string UpperCase(std::string_view text) {
 
 CompletedName CompleteName(std::string_view name, Wildcards wildcards,
                            const std::string& currentDirectory) {
-  return Complete(name, wildcards, [&currentDirectory] { return currentDirectory; });
+  return Complete(name, wildcards, Length::limited,
+                  [&currentDirectory] { return currentDirectory; });
 }
 
-CompletedName CompleteName(std::string_view name, Wildcards wildcards) {
-  return Complete(name, wildcards, WorkingDirectory);
+CompletedName CompleteName(std::string_view name, Wildcards wildcards, Length length) {
+  return Complete(name, wildcards, length, WorkingDirectory);
 }
 
 }  // namespace kormel::files

@@ -22,13 +22,18 @@ struct CompletedName {
 /// Whether * and ? may stand in the last component.
 enum class Wildcards { refused, allowed };
 
+/// Whether the completed name must keep to the 129 characters of the
+/// program's own file rules, or only to what the host can reach.
+enum class Length { limited, host };
+
 /// Completes `name` against `currentDirectory` (an absolute host path) and
 /// checks it; a name that breaks the rules raises 52, 64 or 68.
 CompletedName CompleteName(std::string_view name, Wildcards wildcards,
                            const std::string& currentDirectory);
 
 /// The same, against the process's working directory.
-CompletedName CompleteName(std::string_view name, Wildcards wildcards);
+CompletedName CompleteName(std::string_view name, Wildcards wildcards,
+                           Length length = Length::limited);
 
 /// Upper-cases a to z and nothing else.
 std::string UpperCase(std::string_view text);

@@ -25,8 +25,9 @@ constexpr const char* kMaintenanceBatch = "month.bat";
 
 // Where a name the file layer completes lies on the host; a directory that
 // has gone raises what opening the file there would.
-files::HostPath Locate(const std::string& name) {
-  const files::CompletedName completed = files::CompleteName(name, files::Wildcards::refused);
+files::HostPath Locate(const std::string& name, files::Length length = files::Length::limited) {
+  const files::CompletedName completed =
+      files::CompleteName(name, files::Wildcards::refused, length);
   files::HostPath host = files::FindOnHost(completed);
   if (host.fault != HostFault::none) {
     RaiseError(files::OpenRefusal(host.fault, files::OpenMode::output),
@@ -50,8 +51,12 @@ void ArchiveDayCopy(const run::RunSettings& settings, const run::RunDate& date,
   const std::string& period =
       settings.archivePeriod == run::ArchivePeriod::daily ? date.dayNumber : date.monthText;
   const std::string commandText = ArchiveCommandText(settings, period, date.dayNumber);
-  const files::HostPath archive =
-      Locate(ArchiveName(settings.destination(), period, settings.archiveExtension));
+  // The command's limit is on its text; nothing runs when that is too long.
+  CheckCommandLength(commandText);
+  // The archive is no file kormel opens: its name is longer than the day
+  // copy's, and only the host has to reach it.
+  const files::HostPath archive = Locate(
+      ArchiveName(settings.destination(), period, settings.archiveExtension), files::Length::host);
   const files::HostPath dayCopy = Locate(DayCopyName(settings, date));
   const std::string line = HostArchiveCommand(settings.archiver, archive.path(), dayCopy.path());
 

@@ -6,6 +6,7 @@
 
 #include "files/channels.h"
 #include "log/day_copy.h"
+#include "log/day_file_scope.h"
 #include "log/line_reader.h"
 #include "log/line_sorting.h"
 
@@ -112,6 +113,15 @@ class Collector {
   std::size_t fillBefore_ = 0;  // what the buffer held after the last fill
 };
 
+// What must come before a new line behind text that ends in `textEnd`: the
+// last line of a run killed while it wrote may have been left unended, or
+// ended by its CR alone.
+std::string_view LineEndToFollow(std::string_view textEnd) {
+  if (textEnd.empty() || textEnd.ends_with("\r\n")) return {};
+  if (textEnd.ends_with('\r')) return "\n";
+  return "\r\n";
+}
+
 }  // namespace
 
 std::string DayCopyName(const run::RunSettings& settings, const run::RunDate& date) {
@@ -132,14 +142,20 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
 
   files::OpenFile(settings.mailerLog(), channel::kMailerLog, OpenMode::input);
   if (fatal) files::OpenFile(FatalErrorsName(settings), channel::kFatalErrors, OpenMode::append);
+  // The day's own files: a second run on the same day keeps what the first
+  // one wrote there.
+  const files::SameDayTest sameDay = DayFileScope(date);
   if (history) {
-    files::OpenFile(TransmissionHistoryName(settings, date), channel::kTransmissionHistory,
-                    OpenMode::output);
+    files::OpenDayFile(TransmissionHistoryName(settings, date), channel::kTransmissionHistory,
+                       sameDay);
   }
-  files::OpenFile(DayCopyName(settings, date), channel::kDayCopy, OpenMode::output);
+  files::OpenDayFile(DayCopyName(settings, date), channel::kDayCopy, sameDay);
   // The day copy will be about as large as the mailer log.
   files::ReserveSpace(channel::kDayCopy, files::StatusOf(channel::kMailerLog).size);
-  if (fatal) files::WriteLine(channel::kFatalErrors, "-- " + run::CurrentDateText());
+  if (fatal) {
+    files::WriteText(channel::kFatalErrors, LineEndToFollow(files::TextEndOf(channel::kFatalErrors)));
+    files::WriteLine(channel::kFatalErrors, "-- " + run::CurrentDateText());
+  }
 
   LineReader reader(files::InputOf(channel::kMailerLog));
   DayCopy dayCopy(channel::kDayCopy);

@@ -59,13 +59,17 @@ std::vector<std::string> ToolDirectoryCandidates(const std::string& executableDi
           executableDirectory + "/libexec/kormel"};
 }
 
-int RunCommand(std::string_view commandText, const std::vector<std::string>& arguments,
-               platform::Console& screen) {
+void CheckCommandLength(std::string_view commandText) {
   if (commandText.size() > kMaxCommandLength) {
     RaiseError(error::kIllegalFunctionCall,
                {"cannot run", std::string(commandText),
                 "Longer than " + std::to_string(kMaxCommandLength) + " characters"});
   }
+}
+
+int RunCommand(std::string_view commandText, const std::vector<std::string>& arguments,
+               platform::Console& screen) {
+  CheckCommandLength(commandText);
 
   const std::vector<std::string> environment = platform::EnvironmentEntries();
   const std::string interpreter = InterpreterOf(environment);

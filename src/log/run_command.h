@@ -19,6 +19,9 @@ namespace kormel::log {
 /// as kormel builds it from the configuration.
 inline constexpr std::size_t kMaxCommandLength = 124;
 
+/// Raises 5 for a command text over 124 characters.
+void CheckCommandLength(std::string_view commandText);
+
 /// Runs the interpreter with `arguments` after its name (`-c` and a command
 /// line, or a script) and waits for it; gives its exit status. `commandText`
 /// is the command as kormel built it: over 124 characters it raises 5 and

@@ -1,6 +1,7 @@
 // The local calendar date.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace kormel::platform {
@@ -13,6 +14,10 @@ struct CalendarDate {
 
 /// Today's local date (TZ honoured), read from the clock at every call.
 CalendarDate Today();
+
+/// The local date (TZ honoured) of a moment given in nanoseconds since the
+/// epoch, such as a file's modification time.
+CalendarDate LocalDateOf(std::int64_t nanoseconds);
 
 /// Replaces the clock, for tests; an empty function puts the real one back.
 void SetClockForTesting(std::function<CalendarDate()> clock);

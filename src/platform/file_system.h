@@ -42,11 +42,18 @@ struct FileStatus {
   bool exists = false;
   bool isDirectory = false;
   bool isRegular = false;
-  bool readOnly = false;  ///< no write permission bit at all
+  /// Read-only for every user, as the DOS attribute was: no write permission
+  /// bit at all on POSIX, the read-only attribute on Windows.
+  bool readOnly = false;
   std::uint64_t size = 0;
   std::int64_t modifiedNs = 0;
+  /// Together the file's identity: the device and inode numbers on POSIX,
+  /// the volume serial number and the file index on Windows.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint32_t permissions = 0;  ///< the permission bits of the mode
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
 };
 
 /// One entry of a directory listing.
@@ -54,6 +61,10 @@ struct DirectoryEntry {
   std::string name;
   bool isRegular = false;
   bool isDirectory = false;
+  /// Left out of a search by wildcards, as DOS's search without the hidden
+  /// and system attributes left it out: a name beginning with a dot on
+  /// POSIX, the hidden or the system attribute on Windows.
+  bool hidden = false;
 };
 
 /// How an existing file is opened.
@@ -61,10 +72,12 @@ enum class Access { read, write, readWrite };
 
 HostFault StatPath(const std::string& path, FileStatus& status);
 HostFault StatHandle(int handle, FileStatus& status);
-/// Lists a directory's entries (without "." and ".."), sorted by name.
+/// Lists a directory's entries (without "." and ".."), sorted by name; noFile
+/// when the directory does not exist.
 HostFault ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries);
-/// The process's working directory as an absolute path; noFile when it has
-/// been removed, so that no name is ever completed against a guess.
+/// The process's working directory as an absolute path on the current drive
+/// (on Windows without the drive: \FIDO\LOGS); noFile when it has been
+/// removed, so that no name is ever completed against a guess.
 HostFault CurrentDirectory(std::string& path);
 
 HostFault OpenExisting(const std::string& path, Access access, int& handle);
@@ -87,6 +100,19 @@ HostFault GiveBackReserve(int handle);
 HostFault CloseHandle(int handle);
 /// Flushes a file, or a directory, to the disk.
 HostFault SyncPath(const std::string& path);
+/// Flushes an open file to the disk.
+HostFault SyncHandle(int handle);
 HostFault RemoveFile(const std::string& path);
+/// Puts the file `from` in the place of `to` in one step: whoever looks
+/// finds the old `to` or the new one, never neither nor a part.
+HostFault RenameOver(const std::string& from, const std::string& to);
+/// The path with every symbolic link in it followed: the file it names.
+HostFault ResolvePath(const std::string& path, std::string& resolved);
+/// none when this process may write to the file; the host's refusal otherwise
+/// (a file it may not write, an immutable file, a read-only file system).
+HostFault CheckWritable(const std::string& path);
+/// Gives an open file the permission bits, and where the host allows it the
+/// owner and group, of `like`; a refusal leaves the file as it is.
+void TakeOverAttributes(int handle, const FileStatus& like);
 
 }  // namespace kormel::platform

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace kormel::platform {
@@ -80,6 +81,9 @@ void Fill(const struct stat& st, FileStatus& status) {
   status.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   status.device = st.st_dev;
   status.inode = st.st_ino;
+  status.permissions = st.st_mode & 07777;
+  status.owner = st.st_uid;
+  status.group = st.st_gid;
 }
 
 int FlagsOf(Access access) {
@@ -120,7 +124,7 @@ HostFault ListDirectory(const std::string& path, std::vector<DirectoryEntry>& en
   while (struct dirent* ent = readdir(dir)) {
     std::string name = ent->d_name;
     if (name == "." || name == "..") continue;
-    DirectoryEntry entry{name, false, false};
+    DirectoryEntry entry{name, false, false, name.front() == '.'};
     struct stat st;
     if (fstatat(dirfd(dir), ent->d_name, &st, 0) == 0) {
       entry.isRegular = S_ISREG(st.st_mode);
@@ -234,8 +238,42 @@ HostFault SyncPath(const std::string& path) {
   return fault;
 }
 
+HostFault SyncHandle(int handle) {
+  return fsync(handle) != 0 && errno != EINVAL ? FaultOf(errno) : HostFault::none;
+}
+
 HostFault RemoveFile(const std::string& path) {
   return unlink(path.c_str()) != 0 ? FaultOf(errno) : HostFault::none;
+}
+
+HostFault RenameOver(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) != 0 ? FaultOf(errno) : HostFault::none;
+}
+
+HostFault ResolvePath(const std::string& path, std::string& resolved) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) {
+    resolved.clear();
+    return FaultOf(errno);
+  }
+  resolved = real;
+  free(real);
+  return HostFault::none;
+}
+
+HostFault CheckWritable(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ? FaultOf(errno)
+                                                                 : HostFault::none;
+}
+
+void TakeOverAttributes(int handle, const FileStatus& like) {
+  // Only root may give a file away; anyone may keep it as it is.
+  if (fchown(handle, like.owner, like.group) != 0) {
+    // The owner stays this process's; the bits below still hold.
+  }
+  if (fchmod(handle, static_cast<mode_t>(like.permissions)) != 0) {
+    // The bits of a newly created file stay.
+  }
 }
 
 }  // namespace kormel::platform

@@ -17,7 +17,9 @@ enum class StartFault {
 /// How a run of a program ended.
 struct ProgramEnd {
   StartFault fault = StartFault::none;
-  /// The exit status; 128 + the signal's number when a signal ended it.
+  /// The program's exit status: 0 when it succeeded. On POSIX 128 + the
+  /// signal's number when a signal ended it; on Windows the exit code as
+  /// the system gives it (a code of 2^31 or more is negative here).
   int status = 0;
   /// The host's words for why the program did not start.
   std::string reason;
@@ -25,16 +27,24 @@ struct ProgramEnd {
 
 /// Runs `program` (a path, not looked up on PATH) with `arguments` (the
 /// first is its own name) in `environment` ("NAME=value" entries), and waits
-/// for it. Meanwhile this process ignores SIGINT and SIGQUIT, as system(3)
-/// does; the program gets the default handling of every signal.
+/// for it. The program gets the user's interrupt (Ctrl-C) while this process
+/// ignores it: on POSIX it ignores SIGINT and SIGQUIT, as system(3) does,
+/// and the program gets the default handling of every signal; on Windows a
+/// console control handler takes Ctrl-C and Ctrl-Break.
+///
+/// A Windows program is given one command line, which it parses itself:
+/// there the command line is the first argument in double quotes followed by
+/// the others as they stand, one blank between each, so that a caller can
+/// write them in the form the program reads (cmd.exe's /C and a command
+/// line, quoted for cmd.exe).
 ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment);
 
 /// This process's environment entries, in their order.
 std::vector<std::string> EnvironmentEntries();
 
-/// The directory of this process's executable, without a final '/'; empty
-/// when the host cannot tell.
+/// The directory of this process's executable, without a final separator;
+/// empty when the host cannot tell.
 std::string ExecutableDirectory();
 
 /// The host's standard search path, for commands run without a PATH.

@@ -80,7 +80,7 @@ run_kormel 1996-03-05
   printf 'Working...'; three_empty; } | expect_content screen
 expect_bytes kormel.err 'old\r\n'
 
-TEST "a line too long for the splitter: the trap ends the Working... line, the day copy keeps what came before"
+TEST "a line too long for the splitter: the trap ends the Working... line, FDFATAL.ERR keeps what came before"
 good_setup
 crlf 'MAIL\ACTIVITY.LOG' Y Y Y N N 'LOGS\' 0 x >kormel.cfg
 { crlf '! first' '+ second'; head -c 32767 /dev/zero | tr '\0' 'L'; crlf ''; crlf 'after'; } >MAIL/ACTIVITY.LOG
@@ -89,7 +89,7 @@ expect_status_zero
 { summary_lines; trap_unknown_screen; } | expect_content screen
 unknown_record 03-16-1996 5 | expect_content kormel.err
 expect_failure_line 5 "kormel: cannot read $CASE_DIR/MAIL/ACTIVITY.LOG: A line reaches 32767 bytes (error 5)"
-crlf '! first' '+ second' | expect_content LOGS/FDLOG.076
+expect_missing LOGS/FDLOG.076
 crlf '-- 03-16-1996' '! first' | expect_content LOGS/FDFATAL.ERR
 expect_exists MAIL/ACTIVITY.LOG
 
@@ -128,7 +128,7 @@ expect_status_zero
 expect_screen_starts want
 expect_fatal_report "Disk full"
 unknown_record 03-16-1996 5 | expect_content kormel.err
-crlf '+ sent' '~ ok' '! bad' | expect_content LOGS/FDLOG.076
-crlf '-- 03-16-1996' '! bad' | expect_content LOGS/FDFATAL.ERR
+expect_missing LOGS/FDLOG.076
+expect_content LOGS/FDFATAL.ERR < <(crlf '-- 03-16-1996' '! bad')
 
 summary

@@ -1,6 +1,7 @@
 # A full disk under the destination directory: the first, a middle and the
-# last write-out of each output fails. The run records 61, every file keeps
-# what reached the disk, and the mailer log stays as it was.
+# last write-out of each output fails. The run records 61, FDFATAL.ERR keeps
+# what reached the disk, the day files of an earlier run of the same day stay
+# as they were, and the mailer log stays as it was.
 source "$(dirname "$0")/fault_helpers.sh"
 
 # lines MARK COUNT: COUNT lines of exactly 64 bytes that begin with MARK.
@@ -8,78 +9,108 @@ lines() { perl -e 'printf "%s %060d\r\n", $ARGV[0], $_ for 1 .. $ARGV[1]' "$1" "
 
 # A mailer log of 3200 lines is 200 KiB: three full channel buffers of 64 KiB
 # and a last write-out of 8 KiB at the close. Everything below is scaled to
-# the build's buffer size: B KiB a buffer, F times the 64 KiB described. The day copy gets every line;
-# with MARK "*" the transmission history gets them too, with "!" FDFATAL.ERR
-# (after the 15 bytes of its header). An output channel written beside the day
-# copy fills its buffer first, so its write-outs come first in each round; at
-# the close the day copy goes first.
+# the build's buffer size: B KiB a buffer, F times the 64 KiB described. The
+# day copy gets every line; with MARK "*" the transmission history gets them
+# too, with "!" FDFATAL.ERR (after the 15 bytes of its header). An output
+# channel written beside the day copy fills its buffer first, so its
+# write-outs come first in each round; at the close the day copy goes first
+# and takes its place, then the other. The day files of the earlier run (4.4
+# KiB each, on the disk before the free space is counted) come first in the
+# new ones, which need room beside them until they take their place. Where
+# the disk has room for it, the day copy's room (the log's size) is set aside
+# at its open. A new day file given up gives its room back, so the first
+# write-out that fails is the only one.
 #
-# disk_full NAME MARK FATAL HISTORY TARGET OLD_BYTES FREE_KIB WRITE_OUT REPORT
-#   TARGET is the output that must fail, at its write-out WRITE_OUT, when the
-#   disk has FREE_KIB KiB free; REPORT says whether a later close in the end
-#   of the run fails too and gives the fatal report.
+# disk_full NAME MARK FATAL HISTORY TARGET OLD_BYTES FREE_KIB WRITE_OUT [NEW]
+#   TARGET is the output that must fail first, at its write-out WRITE_OUT,
+#   when the disk has FREE_KIB KiB free; OLD_BYTES are the bytes FDFATAL.ERR
+#   holds before; NEW names the day files that took their place before the
+#   failure (the others stay as they were).
 disk_full() {
-  local name=$1 mark=$2 fatal=$3 history=$4 target=$5 old=$6 free_kib=$7 write_out=$8 report=$9
+  local name=$1 mark=$2 fatal=$3 history=$4 target=$5 old=$6 free_kib=$7 write_out=$8 new=${9:-}
   TEST "disk full: $name"
   need_tmpfs || return
   mkdir LOGS
   lines "$mark" $((3200 * F)) >ACTIVITY.LOG
   config ACTIVITY.LOG "$fatal" "$history" Y N N LOGS/ 0 end
   [ "$old" = 0 ] || lines old $((old / 64)) >LOGS/FDFATAL.ERR
+  local day_files=FDLOG.$DAY f
+  lines morning 64 >LOGS/FDLOG.$DAY
+  if [ "$history" = Y ]; then
+    lines '*morning' 64 >LOGS/FDTRANS.$DAY
+    day_files+=" FDTRANS.$DAY"
+  fi
 
   # The same run on a roomy disk (keeping its log) gives what each file would
   # hold in full.
   mkdir ref && cp -a ACTIVITY.LOG LOGS ref/
   (cd ref && config ACTIVITY.LOG "$fatal" "$history" N N N LOGS/ 0 end && run_kormel "$RUN_DATE" &&
-    [ ! -e kormel.err ] && cmp -s ACTIVITY.LOG LOGS/FDLOG.$DAY) || fail "the roomy run failed"
+    [ ! -e kormel.err ] && cmp -s LOGS/FDLOG.$DAY <(lines morning 64; cat ACTIVITY.LOG)) ||
+    fail "the roomy run failed"
 
   keep ACTIVITY.LOG
+  for f in $day_files; do keep "LOGS/$f"; done
   on_small_disk LOGS "$free_kib"
   expect_status_zero
   expect_errors 61
-  if [ "$report" = yes ]; then expect_fatal_report "Disk full"; else expect_no_fatal_report; fi
+  # A day file given up at the end of the run writes nothing more.
+  expect_no_fatal_report
   expect_unchanged ACTIVITY.LOG
-  local f
-  for f in FDLOG.$DAY FDTRANS.$DAY FDFATAL.ERR; do
-    if [ -e "ref/LOGS/$f" ]; then expect_prefix "LOGS/$f" "ref/LOGS/$f"; else expect_missing "LOGS/$f"; fi
+  for f in $day_files; do
+    case " $new " in
+      *" $f "*) expect_same "LOGS/$f" "ref/LOGS/$f" ;;
+      *) expect_unchanged "LOGS/$f" ;;
+    esac
   done
-  [ "$(failed_write_out "LOGS/$target" "$old")" = "$write_out" ] ||
-    fail "write-out $(failed_write_out "LOGS/$target" "$old") of $target failed, not $write_out"
-  cmp -s "LOGS/$target" "ref/LOGS/$target" && fail "$target is complete"
-  expect_disk_full
+  expect_missing LOGS/.FDLOG.TMP
+  expect_missing LOGS/.FDTRANS.TMP
+  [ "$history" = Y ] || expect_missing LOGS/FDTRANS.$DAY
+  if [ "$fatal" = Y ]; then
+    expect_prefix LOGS/FDFATAL.ERR ref/LOGS/FDFATAL.ERR
+  else
+    expect_missing LOGS/FDFATAL.ERR
+  fi
+  if [ "$target" = FDFATAL.ERR ]; then
+    [ "$(failed_write_out LOGS/FDFATAL.ERR "$old")" = "$write_out" ] ||
+      fail "write-out $(failed_write_out LOGS/FDFATAL.ERR "$old") of FDFATAL.ERR failed, not $write_out"
+    cmp -s LOGS/FDFATAL.ERR ref/LOGS/FDFATAL.ERR && fail "FDFATAL.ERR is complete"
+  fi
 }
 
 B=$BUFFER_KIB
 F=$((B / 64))
 # The day copy alone: write-outs of 64, 64, 64 and 8 KiB.
-disk_full "first write-out of the day copy" x N N FDLOG.$DAY 0 $((32 * F)) 1 no
-disk_full "a middle write-out of the day copy" x N N FDLOG.$DAY 0 $((96 * F)) 2 no
-disk_full "last write-out of the day copy, at its close" x N N FDLOG.$DAY 0 $((196 * F)) 4 no
-# The transmission history and the day copy: T1 D1 T2 D2 T3 D3, then D4 T4 at
-# the close. Until the close, the day copy's full buffer meets the full disk
-# again in the end of the run, which gives the fatal report.
-disk_full "first write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 $((32 * F)) 1 yes
-disk_full "a middle write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 $((B + B + 32 * F)) 2 yes
-disk_full "last write-out of FDTRANS, at its close" '*' N Y FDTRANS.$DAY 0 $((6 * B + 8 * F + 4)) 4 no
-# FDFATAL.ERR, which already holds 4 KiB of earlier runs (on the disk before
-# the free space is counted): F1 D1 F2 D2 F3 D3, then D4 and F4 (8 KiB and the
-# header's 15 bytes) at the close.
-disk_full "first write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 $((32 * F)) 1 yes
-disk_full "a middle write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 $((B + B + 32 * F)) 2 yes
-disk_full "last write-out of FDFATAL.ERR, at its close" '!' Y N FDFATAL.ERR 4096 $((6 * B + 8 * F + 4)) 4 no
+disk_full "first write-out of the day copy" x N N FDLOG.$DAY 0 $((32 * F)) 1
+disk_full "a middle write-out of the day copy" x N N FDLOG.$DAY 0 $((96 * F)) 2
+disk_full "last write-out of the day copy, at its close" x N N FDLOG.$DAY 0 $((196 * F)) 4
+# The transmission history and the day copy: T1 D1 D2 T2 T3 D3, then D4 T4
+# at the close. In the last case the day copy's room is set aside, and D4
+# needs 4.4 KiB beyond it.
+disk_full "first write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 $((32 * F)) 1
+disk_full "a middle write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 $((3 * B + 4 * F + 12)) 2
+disk_full "last write-out of FDTRANS, at its close" '*' N Y FDTRANS.$DAY 0 $((6 * B + 8 * F + 20)) 4 FDLOG.$DAY
+# FDFATAL.ERR, which already holds 4 KiB of earlier runs: F1 D1 D2 F2 F3 D3,
+# then D4 and F4 (8 KiB and the header's 15 bytes) at the close.
+disk_full "first write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 $((32 * F)) 1
+disk_full "a middle write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 $((3 * B + 4 * F + 2)) 2
+disk_full "last write-out of FDFATAL.ERR, at its close" '!' Y N FDFATAL.ERR 4096 $((6 * B + 8 * F + 12)) 4 FDLOG.$DAY
 
 TEST "disk full: the error log on the same full disk gives the fatal report"
 if need_tmpfs; then
   mkdir node
-  lines x 3200 >node/ACTIVITY.LOG
-  crlf ACTIVITY.LOG N N Y N N "" 0 end >node/kormel.cfg
+  # FDFATAL.ERR fills the disk and keeps what it stored.
+  lines '!' $((3200 * F)) >node/ACTIVITY.LOG
+  crlf ACTIVITY.LOG Y N Y N N "" 0 end >node/kormel.cfg
   keep node/ACTIVITY.LOG
-  RUN_IN=$CASE_DIR/node on_small_disk node 32
+  RUN_IN=$CASE_DIR/node on_small_disk node $((32 * F))
   expect_status_zero
   expect_grep screen " An unknown error occurred.  Ending abnormally and cleanly!"
   expect_fatal_report "Disk full"
   expect_unchanged node/ACTIVITY.LOG
-  expect_prefix node/FDLOG.$DAY node/ACTIVITY.LOG
+  { printf -- '-- %s\r\n' "$DATE_TEXT"; cat node/ACTIVITY.LOG; } >whole.err
+  expect_prefix node/FDFATAL.ERR whole.err
+  expect_missing node/FDLOG.$DAY
+  expect_missing node/.FDLOG.TMP
   [ ! -s node/kormel.err ] || fail "kormel.err got bytes on a full disk"
   expect_disk_full
 fi

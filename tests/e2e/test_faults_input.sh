@@ -21,11 +21,20 @@ split_like_model() {
   run_kormel "$RUN_DATE"
   expect_status_zero
   case $verdict in 5|70) expect_errors "$verdict" ;; *) expect_errors ;; esac
-  expect_same LOGS/FDLOG.$DAY model/FDLOG
-  expect_same LOGS/FDTRANS.$DAY model/FDTRANS
+  if [ "$verdict" = 5 ]; then
+    # A failed split leaves the day files as they were: there were none.
+    expect_missing LOGS/FDLOG.$DAY
+    expect_missing LOGS/FDTRANS.$DAY
+    expect_missing LOGS/.FDLOG.TMP
+    expect_missing LOGS/.FDTRANS.TMP
+  else
+    expect_same LOGS/FDLOG.$DAY model/FDLOG
+    expect_same LOGS/FDTRANS.$DAY model/FDTRANS
+  fi
   expect_same LOGS/FDFATAL.ERR model/FDFATAL
   # The log goes only once the day copy holds all of it; a failed split keeps it.
   case $verdict in 5|70) expect_unchanged ACTIVITY.LOG ;; *) expect_missing ACTIVITY.LOG ;; esac
+  [ "$verdict" = 5 ] && return
   expect_no_grep LOGS/FDLOG.$DAY $'\x1a'
   [ "$(tr -dc '\0' <LOGS/FDLOG.$DAY | wc -c)" = 0 ] || fail "a NUL byte reached the day copy"
 }
@@ -150,13 +159,11 @@ split_like_model
 expect_same LOGS/FDLOG.$DAY "$(kept ACTIVITY.LOG)"
 expect_errors
 
-TEST "a line of 32,767 bytes raises 5; the day copy holds the lines before it"
+TEST "a line of 32,767 bytes raises 5; FDFATAL.ERR holds the lines before it, no day file is made"
 long_line 32767 >ACTIVITY.LOG
 split_like_model
 expect_errors 5
-expect_bytes LOGS/FDLOG.$DAY '!first\r\n*second\r\n'
 expect_bytes LOGS/FDFATAL.ERR "-- $DATE_TEXT\r\n!first\r\n"
-expect_bytes LOGS/FDTRANS.$DAY '*second\r\n'
 
 for BLOCK in 65536 1048576; do
   TEST "($BLOCK-byte blocks) a line of 32,766 bytes that lies across two buffers"
@@ -168,7 +175,6 @@ for BLOCK in 65536 1048576; do
   { block_log $(((BLOCK - 20000) / 64)); long_line 32767; } >ACTIVITY.LOG
   split_like_model
   expect_errors 5
-  expect_content LOGS/FDLOG.$DAY < <(block_log $(((BLOCK - 20000) / 64)); printf '!first\r\n*second\r\n')
 done
 
 TEST "an LF CR pair inside a line counts both bytes: 32,766 whole, 32,767 raises 5"

@@ -105,6 +105,53 @@ kill_while_archiving Z ZIP
 kill_while_archiving L LZH
 kill_while_archiving A ARJ
 
+# A rerun on the same day, after the morning's run deleted its log: killed at
+# points all over it, it leaves each day file as the morning's run left it or
+# as the rerun makes it, never a torn one; a log it did not get to delete
+# stays whole. The stand-ins a killed run leaves are removed by the next run.
+TEST "SIGKILL at points all over a rerun on the same day: the old day files or the new ones, never a torn one"
+mkdir LOGS old new
+config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
+mixed_log $((32 * 1024 * 1024)) >ACTIVITY.LOG
+run_kormel "$RUN_DATE"
+[ ! -e ACTIVITY.LOG ] && [ ! -e kormel.err ] || fail "the morning's run failed"
+{ crlf '  the evening log begins'; mixed_log $((96 * 1024 * 1024)); } >evening
+cp -p LOGS/FDLOG.$DAY LOGS/FDTRANS.$DAY LOGS/FDFATAL.ERR old/
+# The whole rerun gives the new files, and how long it takes.
+mkdir ref && cp -p kormel.cfg ref/ && cp -p -r old ref/LOGS && cp evening ref/ACTIVITY.LOG
+ms=$(milliseconds_of_run ref)
+cp ref/LOGS/FDLOG.$DAY ref/LOGS/FDTRANS.$DAY new/
+cmp -s new/FDLOG.$DAY <(cat old/FDLOG.$DAY evening) || fail "the whole rerun did not add the evening's lines"
+rm -rf ref
+kept_old=0 took_new=0
+RANDOM=2024
+for delay in $(points "$ms" 12); do
+  # The day as the morning's run left it; a stand-in a killed run left stays.
+  cp -p old/* LOGS/ && cp evening ACTIVITY.LOG
+  kill_after "$delay"
+  for f in FDLOG.$DAY FDTRANS.$DAY; do
+    cmp -s "LOGS/$f" "old/$f" || cmp -s "LOGS/$f" "new/$f" || fail "$f is torn after a kill at $delay s"
+  done
+  # Each day file takes its place in turn; the log goes only after both.
+  if [ -e ACTIVITY.LOG ]; then
+    cmp -s ACTIVITY.LOG evening || fail "at $delay s the log is no longer whole"
+  else
+    cmp -s LOGS/FDLOG.$DAY new/FDLOG.$DAY && cmp -s LOGS/FDTRANS.$DAY new/FDTRANS.$DAY ||
+      fail "lines lost at $delay s: the log is gone, and an old day file stayed"
+  fi
+  if cmp -s LOGS/FDLOG.$DAY old/FDLOG.$DAY; then kept_old=$((kept_old + 1)); else took_new=$((took_new + 1)); fi
+  expect_prefix old/FDFATAL.ERR LOGS/FDFATAL.ERR
+done
+echo "  (a whole rerun took $ms ms; kills that left the old day copy: $kept_old, the new one: $took_new)"
+expect_records_only
+cp -p old/* LOGS/ && cp evening ACTIVITY.LOG
+run_kormel "$RUN_DATE"
+expect_status_zero
+expect_missing ACTIVITY.LOG
+expect_same LOGS/FDLOG.$DAY new/FDLOG.$DAY
+expect_same LOGS/FDTRANS.$DAY new/FDTRANS.$DAY
+[ -z "$(find LOGS -name '.*.TMP')" ] || fail "left behind: $(find LOGS -name '.*.TMP')"
+
 TEST "the screen's reader goes away at once: the run still does its work"
 mkdir LOGS
 crlf '!error' '*sent' 'plain' >ACTIVITY.LOG

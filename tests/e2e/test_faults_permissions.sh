@@ -48,8 +48,8 @@ protected() {
   case $file in
     LOGS/FDLOG.$DAY)
       expect_errors_after_earlier 75
-      expect_unchanged MAIL/ACTIVITY.LOG LOGS/FDFATAL.ERR LOGS/FDLOG.$DAY
-      expect_bytes LOGS/FDTRANS.$DAY ''     # opened before the failure, never written
+      # FDTRANS, opened before the failure, stays as it was too.
+      expect_unchanged MAIL/ACTIVITY.LOG LOGS/FDFATAL.ERR LOGS/FDLOG.$DAY LOGS/FDTRANS.$DAY
       ;;
     LOGS/FDTRANS.$DAY)
       expect_errors_after_earlier 75
@@ -66,11 +66,12 @@ protected() {
       ;;
     MAIL/ACTIVITY.LOG)
       # Everything but the deletion is done; the log stays for the next run.
+      # The day's files of the earlier run come first.
       expect_errors_after_earlier 75
       expect_unchanged MAIL/ACTIVITY.LOG
-      expect_same LOGS/FDLOG.$DAY MAIL/ACTIVITY.LOG
+      expect_content LOGS/FDLOG.$DAY < <(crlf old; cat MAIL/ACTIVITY.LOG)
       expect_bytes LOGS/FDFATAL.ERR "-- 03-15-1996\r\n!old\r\n-- $DATE_TEXT\r\n!error\r\n"
-      expect_bytes LOGS/FDTRANS.$DAY '*sent\r\n'
+      expect_bytes LOGS/FDTRANS.$DAY '*old\r\n*sent\r\n'
       ;;
   esac
   expect_refusal_named "$how" "$file"
@@ -125,7 +126,7 @@ for how in read-only immutable; do
   expect_status_zero
   expect_grep screen "Done!"
   expect_unchanged kormel.err MAIL/ACTIVITY.LOG
-  expect_same LOGS/FDLOG.$DAY MAIL/ACTIVITY.LOG
+  expect_content LOGS/FDLOG.$DAY < <(crlf old; cat MAIL/ACTIVITY.LOG)
 done
 
 TEST "a mailer log nobody may not read (000), run as nobody: 75 before any output is touched"

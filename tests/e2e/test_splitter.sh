@@ -204,15 +204,16 @@ run_kormel $DAY
 run_kormel $DAY
 { printf 'old\r\n'; crlf "$HEADER" '!new' "$HEADER" '!new'; } | expect_content LOGS/FDFATAL.ERR
 
-TEST "a second run replaces the day copy and the history"
+TEST "the day copy and the history of the same day number a year before are replaced"
 mkdir LOGS
 config Y Y
 crlf x '*long line of the first run' >LOGS/FDLOG.076
 crlf '*long line of the first run' >LOGS/FDTRANS.076
+touch -d '1 year ago' LOGS/FDLOG.076 LOGS/FDTRANS.076
 crlf '*b' >ACTIVITY.LOG
 run_kormel $DAY
-crlf '*b' | expect_content LOGS/FDLOG.076
-crlf '*b' | expect_content LOGS/FDTRANS.076
+expect_content LOGS/FDLOG.076 < <(crlf '*b')
+expect_content LOGS/FDTRANS.076 < <(crlf '*b')
 
 TEST "output names are the destination text and the fixed parts, nothing between"
 mkdir LOGS
@@ -232,8 +233,8 @@ expect_exists FDTRANS.076
 expect_exists FDFATAL.ERR
 
 # Failures. What the files hold afterwards: a file whose open failed, and
-# every file after it in the opening order, is untouched; an output opened
-# before holds what was written to it (nothing); FDFATAL.ERR gets no header.
+# every file after it in the opening order, is untouched; a day file opened
+# before stays as it was, and none is made; FDFATAL.ERR gets no header.
 
 TEST "a mailer log that names FDFATAL.ERR raises 55 and changes nothing"
 mkdir LOGS
@@ -254,11 +255,13 @@ cp LOGS/FDFATAL.ERR LOGS/FDFATAL.ERR.before
 crlf '!a' '*b' >LOGS/FDLOG.076
 cp LOGS/FDLOG.076 LOGS/FDLOG.076.before
 crlf '*older' >LOGS/FDTRANS.076
+cp LOGS/FDTRANS.076 LOGS/FDTRANS.076.before
 run_kormel $DAY
 expect_error 55
 expect_unchanged LOGS/FDLOG.076
 expect_unchanged LOGS/FDFATAL.ERR
-expect_bytes LOGS/FDTRANS.076 ""
+expect_unchanged LOGS/FDTRANS.076
+expect_missing LOGS/.FDTRANS.TMP
 
 TEST "a missing mailer log raises 53 before any output is touched"
 mkdir LOGS
@@ -297,7 +300,7 @@ expect_unchanged LOGS/FDFATAL.ERR
 expect_missing LOGS/FDTRANS.076
 expect_missing LOGS/FDLOG.076
 
-TEST "a directory in place of the day copy raises 75; the history opened before is empty"
+TEST "a directory in place of the day copy raises 75; the history opened before is not made"
 mkdir -p LOGS/FDLOG.076
 config Y Y
 crlf '!a' '*b' >ACTIVITY.LOG
@@ -306,11 +309,16 @@ cp LOGS/FDFATAL.ERR LOGS/FDFATAL.ERR.before
 run_kormel $DAY
 expect_error 75
 expect_unchanged LOGS/FDFATAL.ERR
-expect_bytes LOGS/FDTRANS.076 ""
+expect_missing LOGS/FDTRANS.076
+expect_missing LOGS/.FDTRANS.TMP
 
-TEST "a line of 32,767 bytes raises 5; the lines before it are in every file"
+TEST "a line of 32,767 bytes raises 5; FDFATAL.ERR holds the lines before it, the day files stay"
 mkdir LOGS
 config Y Y
+crlf 'morning' >LOGS/FDLOG.076
+crlf '*morning' >LOGS/FDTRANS.076
+cp LOGS/FDLOG.076 LOGS/FDLOG.076.before
+cp LOGS/FDTRANS.076 LOGS/FDTRANS.076.before
 {
   crlf '!one' '*two' +three ~four
   head -c 32767 /dev/zero | tr '\0' x
@@ -320,10 +328,11 @@ cp ACTIVITY.LOG ACTIVITY.LOG.before
 run_kormel $DAY
 expect_error 5
 expect_unchanged ACTIVITY.LOG
-crlf '!one' '*two' +three ~four | expect_content LOGS/FDLOG.076
-expect_no_spare_room LOGS/FDLOG.076
-crlf '*two' ' ' +three | expect_content LOGS/FDTRANS.076
-crlf "$HEADER" '!one' | expect_content LOGS/FDFATAL.ERR
+expect_unchanged LOGS/FDLOG.076
+expect_unchanged LOGS/FDTRANS.076
+expect_content LOGS/FDFATAL.ERR < <(crlf "$HEADER" '!one')
+expect_missing LOGS/.FDLOG.TMP
+expect_missing LOGS/.FDTRANS.TMP
 
 TEST "a line of 32,766 bytes is still read"
 mkdir LOGS
@@ -333,23 +342,27 @@ run_kormel $DAY
 expect_missing kormel.err
 expect_content LOGS/FDLOG.076 <ACTIVITY.LOG
 
-TEST "a disk that fills while FDFATAL.ERR is written: 61, and the day copy holds every line before"
+TEST "a disk that fills while FDFATAL.ERR is written: 61, and the day files stay as they were"
 mkdir LOGS
 if [ ! -w /dev/full ]; then
   SKIP "no writable /dev/full"
 else
   config Y Y
   ln -s /dev/full LOGS/FDFATAL.ERR
+  crlf 'morning' >LOGS/FDLOG.076
+  crlf '*morning' >LOGS/FDTRANS.076
+  cp LOGS/FDLOG.076 LOGS/FDLOG.076.before
+  cp LOGS/FDTRANS.076 LOGS/FDTRANS.076.before
   # More "!" lines than a buffer holds, so that the write fails during the pass.
   awk 'BEGIN { for (i = 0; i < 100000; i++) printf "%s line %05d of the log\r\n", (i % 2 ? "!" : "*"), i }' >ACTIVITY.LOG
+  cp ACTIVITY.LOG ACTIVITY.LOG.before
   run_kormel $DAY
   expect_error 61
-  # The day copy is the log's first lines, up to the "!" line whose write failed.
-  kept=$(grep -c $'\r$' LOGS/FDLOG.076)
-  head -n "$kept" ACTIVITY.LOG | expect_content LOGS/FDLOG.076
-  [ "$kept" -gt 0 ] && [ "$kept" -lt 100000 ] || fail "the day copy holds $kept lines"
-  sed -n "$((kept + 1))p" ACTIVITY.LOG | grep -q '^!' || fail "line $((kept + 1)) is no \"!\" line"
-  grep -a '^\*' ACTIVITY.LOG | head -n $(((kept + 1) / 2)) | expect_content LOGS/FDTRANS.076
+  expect_unchanged ACTIVITY.LOG
+  expect_unchanged LOGS/FDLOG.076
+  expect_unchanged LOGS/FDTRANS.076
+  expect_missing LOGS/.FDLOG.TMP
+  expect_missing LOGS/.FDTRANS.TMP
 fi
 
 summary

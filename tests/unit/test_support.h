@@ -2,8 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "run/failure.h"
@@ -18,6 +20,19 @@ inline run::ErrorNumber ErrorOf(const std::function<void()>& action) {
     return failure.number();
   }
   return 0;
+}
+
+/// Writes a file that holds exactly `bytes`.
+inline void PutFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+/// The bytes a file holds; empty when it cannot be read.
+inline std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 /// A fresh directory for one test, removed with everything in it (write

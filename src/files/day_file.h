@@ -1,0 +1,94 @@
+// Writing a day file (FDLOG.<day number>, FDTRANS.<day number>) so that a
+// second run on the same day neither loses the first run's lines nor
+// doubles them.
+//
+// The run's content goes into a temporary file beside the day file, which
+// takes the day file's place in one rename when the channel is closed; until
+// then the old day file stays as it was, whatever befalls the run. When the
+// old file was last changed on the run's day, its content (its bytes up to
+// the first end-of-file mark) is weighed against the new:
+// - new content that begins with the old one, a final CR LF of the old not
+//   counted, is the kept mailer log read again: it replaces the old;
+// - any other new content follows the old one, on a new line.
+// A day file from another day is simply replaced.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace kormel::files {
+
+/// Whether a day file last changed at `changedNs` belongs to the run's day.
+/// `nowNs` is the time the file system gave a file it has just created, so
+/// that both times come from the same clock.
+using SameDayTest = std::function<bool(std::int64_t changedNs, std::int64_t nowNs)>;
+
+/// How much of the old content is read at a time.
+inline constexpr std::size_t kOldContentBlock = 512 * 1024;
+
+/// The name of the temporary file that stands in for the day file at `path`:
+/// hidden, beside it, and the same for every day number, so that one a
+/// killed run left behind is removed by the next run whatever its day.
+std::string TemporaryPathFor(const std::string& path);
+
+class DayFile {
+ public:
+  /// Makes ready to write the day file at the host path `path`, of which
+  /// `existing` tells what a stat found. Raises what opening the day file
+  /// for output would raise, and nothing is written then: a day file that
+  /// may not be written, or that must be read and cannot be, and a
+  /// directory that cannot take the temporary file.
+  static std::unique_ptr<DayFile> Open(const std::string& path,
+                                       const platform::FileStatus& existing,
+                                       const SameDayTest& sameDay,
+                                       std::size_t blockSize = kOldContentBlock);
+  ~DayFile();
+  DayFile(const DayFile&) = delete;
+  DayFile& operator=(const DayFile&) = delete;
+
+  /// The temporary file's handle, for the hints a channel gives the host.
+  int handle() const { return temp_; }
+
+  /// Writes the next bytes of the new content.
+  platform::HostFault Write(const char* bytes, std::size_t count);
+
+  /// Completes the file and puts it in the day file's place. On a refusal
+  /// the old day file stays as it was.
+  platform::HostFault Keep();
+
+  /// Removes the temporary file; the old day file stays as it was.
+  void GiveUp();
+
+ private:
+  DayFile(std::string target, std::string tempPath, int temp, std::size_t blockSize);
+
+  platform::HostFault Place(const char* bytes, std::size_t count);
+  platform::HostFault ReadOld(std::uint64_t keepFrom);
+  std::uint64_t OldEnd() const { return oldAt_ + oldFill_; }
+  platform::HostFault Part();
+  platform::HostFault FollowOld();
+  void CloseOld();
+
+  enum class State { straight, comparing, done };
+
+  std::string target_;    // the day file, its links followed
+  std::string tempPath_;
+  int temp_ = -1;
+  int old_ = -1;          // the old day file, while its content is weighed
+  State state_ = State::straight;
+  bool flush_ = false;    // the file keeps old content, which it must not lose
+  std::size_t blockSize_;
+  std::unique_ptr<char[]> block_;  // old content [oldAt_, oldAt_ + oldFill_)
+  std::uint64_t oldAt_ = 0;
+  std::size_t oldFill_ = 0;
+  bool oldEnded_ = false;  // the old content's end lies within the block
+  std::uint64_t placed_ = 0;  // bytes in the temporary file
+  char lastTwo_[2] = {0, 0};  // its last two bytes
+};
+
+}  // namespace kormel::files

@@ -1,0 +1,209 @@
+#include "files/day_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "files/channels.h"
+#include "test_support.h"
+
+namespace kormel::files {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::HostFault;
+using test_support::ErrorOf;
+
+const SameDayTest kSameDay = [](std::int64_t, std::int64_t) { return true; };
+const SameDayTest kOtherDay = [](std::int64_t, std::int64_t) { return false; };
+
+class DayFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ErrorOf([] { CloseAll(); }); }
+
+  std::string At(const std::string& name) const { return (scratch_.path() / name).string(); }
+  void Put(const std::string& name, const std::string& bytes) const {
+    test_support::PutFile(At(name), bytes);
+  }
+  std::string Get(const std::string& name) const { return test_support::FileBytes(At(name)); }
+  // Writes `content` as a day file over `old` (none when null), in pieces
+  // of `piece` bytes, reading the old file `block` bytes at a time.
+  std::string Rewrite(const std::string* old, const std::string& content, std::size_t piece,
+                      std::size_t block, const SameDayTest& sameDay = kSameDay) const {
+    fs::remove(At("FDLOG.076"));
+    if (old) Put("FDLOG.076", *old);
+    platform::FileStatus status;
+    platform::StatPath(At("FDLOG.076"), status);
+    std::unique_ptr<DayFile> file = DayFile::Open(At("FDLOG.076"), status, sameDay, block);
+    for (std::size_t at = 0; at < content.size(); at += piece) {
+      const std::size_t count = std::min(piece, content.size() - at);
+      EXPECT_EQ(file->Write(content.data() + at, count), HostFault::none);
+    }
+    EXPECT_EQ(file->Keep(), HostFault::none);
+    EXPECT_FALSE(fs::exists(At(".FDLOG.TMP")));
+    return Get("FDLOG.076");
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch_.path())) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  test_support::ScratchDirectory scratch_{"day-file"};
+};
+
+// Lines of random letters, the same for the same seed.
+std::string RandomLines(unsigned seed, int count) {
+  std::mt19937 random(seed);
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const int length = static_cast<int>(random() % 70);
+    for (int k = 0; k < length; ++k) text += static_cast<char>('a' + random() % 26);
+    text += "\r\n";
+  }
+  return text;
+}
+
+TEST_F(DayFileTest, NewContentReplacesTheOldWhenItBeginsWithItAndFollowsItOtherwise) {
+  const std::string earlier = RandomLines(1, 3000);
+  const std::string later = RandomLines(2, 3000);
+  const std::string sameStart = earlier.substr(0, 60000) + later;
+  const struct {
+    const char* what;
+    std::string old, content, result;
+  } cases[] = {
+      {"an empty old file", "", "A\r\n", "A\r\n"},
+      {"the kept log read again, longer", "A\r\n", "A\r\nB\r\n", "A\r\nB\r\n"},
+      {"the kept log read again, unchanged", "A\r\n", "A\r\n", "A\r\n"},
+      {"a new log after a deleted one", "A\r\n", "B\r\n", "A\r\nB\r\n"},
+      {"an old content without a last line end gets one", "A", "B\r\n", "A\r\nB\r\n"},
+      {"a bare LF is no line end", "A\n", "B\r\n", "A\n\r\nB\r\n"},
+      {"a line still being written, read again whole", "par\r\n", "partial\r\n", "partial\r\n"},
+      {"its final CR LF does not count", "A\r\n", "A", "A"},
+      {"nor its LF, when the CR was matched", "A\r\n", "A\rX\r\n", "A\rX\r\n"},
+      {"only one final CR LF is not counted", "A\r\n\r\n", "A\r\nB\r\n", "A\r\nB\r\n"},
+      {"a CR alone at the end counts", "A\r", "A\r\nB\r\n", "A\r\nB\r\n"},
+      {"a CR alone at the end, then other text", "A\r", "AB\r\n", "A\r\r\nAB\r\n"},
+      {"no new content keeps the old", "A\r\n", "", "A\r\n"},
+      {"no new content after an unended line", "A", "", "A\r\n"},
+      {"an old file of one empty line", "\r\n", "B\r\n", "B\r\n"},
+      {"parting in the last line", "AB\r\nC\r\n", "AB\r\nD\r\n", "AB\r\nC\r\nAB\r\nD\r\n"},
+      {"new content shorter than the old", "A\r\nB\r\n", "A\r\n", "A\r\nB\r\nA\r\n"},
+      {"the old content ends at its 1Ah", "A\r\n\x1a" "B\r\n", "A\r\nC\r\n", "A\r\nC\r\n"},
+      {"behind the 1Ah nothing is kept", "A\r\n\x1a" "B\r\n", "C\r\n", "A\r\nC\r\n"},
+      {"a 1Ah first: no old content", "\x1a" "A\r\n", "B\r\n", "B\r\n"},
+      {"many blocks read again", earlier, earlier + later, earlier + later},
+      {"many blocks, then new lines", earlier, later, earlier + later},
+      {"parting after many blocks", earlier, sameStart, earlier + sameStart},
+  };
+  const std::size_t blocks[] = {4, 5, 7, 4096, kOldContentBlock};
+  const std::size_t pieces[] = {1, 3, 1000, 1 << 30};
+  for (const auto& c : cases) {
+    for (std::size_t block : blocks) {
+      for (std::size_t piece : pieces) {
+        if (c.content.size() > 5000 && (piece < 1000 || block < 4096)) continue;
+        EXPECT_EQ(Rewrite(&c.old, c.content, piece, block), c.result)
+            << c.what << ", blocks of " << block << ", pieces of " << piece;
+      }
+    }
+  }
+}
+
+TEST_F(DayFileTest, AFileOfAnotherDayOrNoneIsReplaced) {
+  const std::string old = "A\r\n";
+  EXPECT_EQ(Rewrite(&old, "B\r\n", 100, 4096, kOtherDay), "B\r\n");
+  EXPECT_EQ(Rewrite(nullptr, "B\r\n", 100, 4096), "B\r\n");
+  EXPECT_EQ(Rewrite(nullptr, "", 100, 4096), "");
+}
+
+TEST_F(DayFileTest, TheOldFileStaysUntilTheNewTakesItsPlace) {
+  Put("FDLOG.076", "old\r\n");
+  platform::FileStatus status;
+  platform::StatPath(At("FDLOG.076"), status);
+  {
+    std::unique_ptr<DayFile> file = DayFile::Open(At("FDLOG.076"), status, kSameDay, 4);
+    ASSERT_EQ(file->Write("new\r\n", 5), HostFault::none);
+    EXPECT_EQ(Get("FDLOG.076"), "old\r\n");
+    EXPECT_EQ(Get(".FDLOG.TMP"), "old\r\nnew\r\n");
+    file->GiveUp();
+  }
+  EXPECT_EQ(Get("FDLOG.076"), "old\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FDLOG.076"});
+  {
+    // Given up by going away, too.
+    std::unique_ptr<DayFile> file = DayFile::Open(At("FDLOG.076"), status, kSameDay);
+    ASSERT_EQ(file->Write("new\r\n", 5), HostFault::none);
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FDLOG.076"});
+}
+
+TEST_F(DayFileTest, ALinkStaysALinkAndTheAttributesStay) {
+  fs::create_directory(At("real"));
+  Put("real/day", "A\r\n");
+  fs::permissions(At("real/day"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real/day", At("FDLOG.076"));
+  platform::FileStatus status;
+  platform::StatPath(At("FDLOG.076"), status);
+  std::unique_ptr<DayFile> file = DayFile::Open(At("FDLOG.076"), status, kSameDay);
+  ASSERT_EQ(file->Write("B\r\n", 3), HostFault::none);
+  ASSERT_EQ(file->Keep(), HostFault::none);
+  EXPECT_TRUE(fs::is_symlink(At("FDLOG.076")));
+  EXPECT_EQ(Get("real/day"), "A\r\nB\r\n");
+  EXPECT_EQ(fs::status(At("real/day")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"FDLOG.076", "real"}));
+}
+
+TEST(TemporaryPathFor, OneHiddenNameBesideTheFileForEveryDayNumber) {
+  EXPECT_EQ(TemporaryPathFor("/srv/logs/FDLOG.076"), "/srv/logs/.FDLOG.TMP");
+  EXPECT_EQ(TemporaryPathFor("/srv/logs/fdtrans.123"), "/srv/logs/.FDTRANS.TMP");
+  EXPECT_EQ(TemporaryPathFor("/srv/LOGSFDLOG.076"), "/srv/.LOGSFDLOG.TMP");
+}
+
+// Through the channels, as the splitter writes them.
+TEST_F(DayFileTest, AChannelKeepsItsDayFileWhenItsStepClosesItAndGivesItUpAtTheEndOfTheRun) {
+  Put("FDLOG.076", "morning\r\n");
+  Put(".FDLOG.TMP", "left by a killed run");
+  OpenDayFile(At("FDLOG.076"), 4, kSameDay);
+  EXPECT_EQ(Get(".FDLOG.TMP"), "");
+  WriteLine(4, "evening");
+  CloseAll();
+  EXPECT_EQ(Get("FDLOG.076"), "morning\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FDLOG.076"});
+
+  OpenDayFile(At("fdlog.076"), 4, kSameDay);
+  WriteLine(4, "evening");
+  CloseChannels({4});
+  EXPECT_EQ(Get("FDLOG.076"), "morning\r\nevening\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FDLOG.076"});
+}
+
+TEST_F(DayFileTest, AChannelRaisesWhatAnOutputOpenWouldBeforeAnythingIsWritten) {
+  Put("FDLOG.076", "x\r\n");
+  OpenFile(At("FDLOG.076"), 1, OpenMode::input);
+  EXPECT_EQ(ErrorOf([&] { OpenDayFile(At("FDLOG.076"), 4, kSameDay); }), 55);
+  CloseAll();
+  fs::permissions(At("FDLOG.076"), fs::perms::owner_read);
+  EXPECT_EQ(ErrorOf([&] { OpenDayFile(At("FDLOG.076"), 4, kSameDay); }), 75);
+  fs::create_directory(At("FDTRANS.076"));
+  EXPECT_EQ(ErrorOf([&] { OpenDayFile(At("FDTRANS.076"), 3, kSameDay); }), 75);
+  EXPECT_EQ(ErrorOf([&] { OpenDayFile(At("nodir/FDLOG.076"), 4, kSameDay); }), 76);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"FDLOG.076", "FDTRANS.076"}));
+}
+
+TEST_F(DayFileTest, ADeviceIsWrittenAsInOutputMode) {
+  if (!fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/null";
+  fs::create_symlink("/dev/null", At("FDLOG.076"));
+  OpenDayFile(At("FDLOG.076"), 4, kSameDay);
+  WriteLine(4, "gone");
+  CloseChannels({4});
+  EXPECT_TRUE(fs::is_symlink(At("FDLOG.076")));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FDLOG.076"});
+}
+
+}  // namespace
+}  // namespace kormel::files

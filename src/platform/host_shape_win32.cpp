@@ -1,0 +1,90 @@
+// Windows shape of the host's names: Windows' own drives, each with its
+// current directory.
+#include "platform/host_shape.h"
+
+#include "platform/windows_api.h"
+
+#include "platform/windows_text.h"
+
+namespace kormel::platform {
+namespace {
+
+char UpperLetter(char drive) {
+  return drive >= 'a' && drive <= 'z' ? static_cast<char>(drive - 'a' + 'A') : drive;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+HostFault CurrentDrive(char& drive) {
+  drive = '\0';
+  DWORD size = GetCurrentDirectoryW(0, nullptr);
+  std::wstring current(size, L'\0');
+  size = GetCurrentDirectoryW(size, current.data());
+  if (size == 0 || size >= current.size()) return HostFault::noDevice;
+  // The first characters say which drive: "D:\FIDO" (or a share, "\\server").
+  const wchar_t letter = current[0];
+  if (size < 2 || current[1] != L':' ||
+      !((letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z'))) {
+    return HostFault::noDevice;
+  }
+  drive = UpperLetter(static_cast<char>(letter));
+  return HostFault::none;
+}
+
+HostFault CheckDrive(char drive) {
+  drive = UpperLetter(drive);
+  if (drive < 'A' || drive > 'Z') return HostFault::noDevice;
+  if ((GetLogicalDrives() & (1u << (drive - 'A'))) == 0) return HostFault::noDevice;
+  const wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
+  if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return HostFault::noDevice;
+  if (GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+    return HostFault::none;
+  }
+  switch (GetLastError()) {
+    case ERROR_NOT_READY: return HostFault::noMedium;
+    case ERROR_UNRECOGNIZED_VOLUME:
+    case ERROR_UNRECOGNIZED_MEDIA: return HostFault::badMedium;
+    default: return HostFault::none;  // the files themselves tell what else is wrong
+  }
+}
+
+HostFault DriveCurrentDirectory(char drive, std::string& path) {
+  path.clear();
+  drive = UpperLetter(drive);
+  if (drive < 'A' || drive > 'Z') return HostFault::noDevice;
+  // "D:" alone is the current directory of drive D:, which Windows keeps for
+  // every drive that has been used (the =D: entry of the environment).
+  const wchar_t name[] = {static_cast<wchar_t>(drive), L':', L'\0'};
+  DWORD size = GetFullPathNameW(name, 0, nullptr, nullptr);
+  if (size == 0) return HostFault::noDevice;
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(name, size, full.data(), nullptr);
+  if (size == 0 || size >= full.size()) return HostFault::noDevice;
+  full.resize(size);
+  if (full.size() < 3 || full[1] != L':') return HostFault::noDevice;
+  const std::string directory = windows::OemFromWide(full);
+  // A current directory removed under the process would be a guess.
+  if (GetFileAttributesW(windows::SystemPath(directory).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return GetLastError() == ERROR_NOT_READY ? HostFault::noMedium : HostFault::noFile;
+  }
+  path = directory.substr(2);
+  if (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return HostFault::none;
+}
+
+std::string DriveRoot(char drive) { return std::string(1, UpperLetter(drive)) + ":\\"; }
+
+std::string SubdirectoryPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  path += name;
+  path += '\\';
+  return path;
+}
+
+bool IsNetworkName(std::string_view name) {
+  return name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);
+}
+
+}  // namespace kormel::platform
