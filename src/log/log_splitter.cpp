@@ -150,7 +150,8 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
                        sameDay);
   }
   files::OpenDayFile(DayCopyName(settings, date), channel::kDayCopy, sameDay);
-  // The day copy will be about as large as the mailer log.
+  // The day copy will be about as large as the mailer log, unless it shares
+  // the log's blocks.
   files::ReserveSpace(channel::kDayCopy, files::StatusOf(channel::kMailerLog).size);
   if (fatal) {
     files::WriteText(channel::kFatalErrors, LineEndToFollow(files::TextEndOf(channel::kFatalErrors)));
@@ -158,7 +159,7 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
   }
 
   LineReader reader(files::InputOf(channel::kMailerLog));
-  DayCopy dayCopy(channel::kDayCopy);
+  DayCopy dayCopy(channel::kDayCopy, channel::kMailerLog);
   std::optional<Collector> fatalErrors;
   std::optional<Collector> transmissionHistory;
   if (fatal) fatalErrors.emplace(channel::kFatalErrors, dayCopy);
@@ -183,6 +184,7 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
     if (fatalErrors) fatalErrors->MakeRoom();
     if (transmissionHistory) transmissionHistory->MakeRoom();
   }
+  dayCopy.Finish();
 
   SplitOutcome outcome;
   // The size the pass read to, not the size now: lines the mail program
