@@ -2,7 +2,7 @@
 # Times kormel's split of a large mailer log against copying the log with cat
 # and against the same split written in awk, and reports kormel's peak memory.
 #
-#   bash bench/split.sh [-k path/to/kormel] [-r rounds] [-w "WIDTHS"] [-m MIB] [SIZE_MIB...]
+#   bash bench/split.sh [-k path/to/kormel] [-r rounds] [-w "WIDTHS"] [-m MIB] [-x MIB] [SIZE_MIB...]
 #
 # SIZE_MIB defaults to "16 256". For each size a synthetic mailer log is made
 # (a mix of "!", "*", "+", "~", "$", "%", plain, blank and long lines, CR LF
@@ -18,6 +18,14 @@
 # run). kormel runs with no archiving and no deletion of the log. The awk
 # split is timed on the synthetic logs only; over the short lines it would
 # take a minute a round, so there it only checks kormel's files.
+#
+# Last comes a synthetic log of MIB (-x, default 1024; -x 0 leaves it out) on
+# an XFS file system with reflinks, on a loop device in a file under the
+# temporary directory (as root; it is skipped, with the reason, where loop
+# devices are refused). There kormel's day copy shares the log's blocks. It
+# is timed against the same run with the log on another file system, whose
+# day copy is written on XFS as on any other file system, and against a
+# floor: reading the log and writing kormel's collected lines, with dd.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,13 +33,15 @@ kormel="$here/../build/kormel"
 rounds=11
 widths="16 6"
 width_mib=256
-usage="usage: $0 [-k kormel] [-r rounds] [-w WIDTHS] [-m MIB] [SIZE_MIB...]"
-while getopts "k:r:w:m:" opt; do
+xfs_mib=1024
+usage="usage: $0 [-k kormel] [-r rounds] [-w WIDTHS] [-m MIB] [-x MIB] [SIZE_MIB...]"
+while getopts "k:r:w:m:x:" opt; do
   case $opt in
     k) kormel=$OPTARG ;;
     r) rounds=$OPTARG ;;
     w) widths=$OPTARG ;;
     m) width_mib=$OPTARG ;;
+    x) xfs_mib=$OPTARG ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
@@ -44,14 +54,24 @@ done
 kormel=$(readlink -f "$kormel")
 [ -x "$kormel" ] || { echo "no kormel at $kormel: build it first (cmake --build build)" >&2; exit 2; }
 
-# GNU time gives the peak memory of each run; it is only needed here.
-if [ ! -x /usr/bin/time ]; then
-  SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq time </dev/null
+# GNU time gives the peak memory of each run, xfsprogs the XFS file system;
+# they are only needed here.
+SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
+[ -x /usr/bin/time ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq time </dev/null
+if [ "$xfs_mib" -gt 0 ] && ! command -v mkfs.xfs >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq xfsprogs </dev/null
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kormel-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+xfs="$work/xfs"
+loop=""
+# The XFS file system and its loop device go with the benchmark.
+clean_up() {
+  if mountpoint -q "$xfs" 2>/dev/null; then umount "$xfs"; fi
+  [ -z "$loop" ] || losetup -d "$loop" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap clean_up EXIT
 mkdir -p "$work/out"
 cd "$work"
 
@@ -164,3 +184,70 @@ for width in $widths; do
 done
 echo "($rounds rounds; times are medians, kormel/cat the median and range of each round's ratio;"
 echo " lines are counted with their CR LF; awk is $(readlink -f "$(command -v awk)"))"
+
+# mount_xfs MIB: an XFS file system with reflinks and room for a log of MIB
+# MiB and its split, mounted on $xfs; false, with the reason in $why, when it
+# cannot be had.
+mount_xfs() {
+  local image=$work/xfs.img out
+  [ "$(id -u)" = 0 ] || { why="mounting a file system needs root"; return 1; }
+  command -v mkfs.xfs >/dev/null || { why="mkfs.xfs is not installed (xfsprogs)"; return 1; }
+  truncate -s $((3 * $1 + 512))M "$image"
+  out=$(mkfs.xfs -q -m reflink=1 "$image" 2>&1) || { why="mkfs.xfs failed: $out"; return 1; }
+  # Direct I/O on the loop device, so that its pages are not cached twice.
+  out=$(losetup --find --show --direct-io=on "$image" 2>&1) ||
+    { why="loop devices are refused here: $out"; return 1; }
+  loop=$out
+  mkdir -p "$xfs"
+  out=$(mount "$loop" "$xfs" 2>&1) || { why="cannot mount $loop: $out"; return 1; }
+}
+
+bench_xfs() {
+  local why=""
+  if ! mount_xfs "$xfs_mib"; then
+    echo "$xfs_mib MiB on XFS: skipped: $why"
+    return
+  fi
+  make_log "$xfs_mib" mailer.log
+  mkdir -p "$xfs/out" "$xfs/shared" "$xfs/written"
+  cp mailer.log "$xfs/mailer.log"
+  printf '%s\r\n' "$xfs/mailer.log" Y Y N N N "$xfs/out/" 0 end >"$xfs/shared/kormelB.cfg"
+  printf '%s\r\n' "$work/mailer.log" Y Y N N N "$xfs/out/" 0 end >"$xfs/written/kormelB.cfg"
+  run_shared() { (cd "$xfs/shared" && "$kormel" B >/dev/null </dev/null); }
+  run_written() { (cd "$xfs/written" && "$kormel" B >/dev/null </dev/null); }
+  # The floor: the log read and the collected lines written, by dd, which
+  # neither shares nor copies in the kernel.
+  run_floor() {
+    dd if="$xfs/mailer.log" of=/dev/null bs=1M status=none
+    dd if="$work/collected" of="$xfs/out/collected" bs=1M status=none
+  }
+  clear_xfs() { rm -f "$xfs/out/"*; sync -f "$xfs"; }
+  BENCH_PREPARE=clear_xfs
+  # Untimed: fills the page cache and checks the day copy of either kind.
+  for c in shared written; do
+    clear_xfs
+    "run_$c"
+    cmp -s mailer.log "$xfs/out/"FDLOG.[0-9]* || { echo "the $c day copy differs from the log" >&2; exit 1; }
+  done
+  cat "$xfs/out/FDFATAL.ERR" "$xfs/out/"FDTRANS.[0-9]* >collected
+  cat mailer.log >/dev/null
+  rm -f times.* ratios.*
+  for ((r = 0; r < rounds; r++)); do
+    for c in shared written floor; do time_one "$c"; done
+  done
+  printf '\n%-18s %9s %9s %9s  %-18s %-18s\n' "on XFS" "shared s" "written s" "floor s" "shared/written" "shared/floor"
+  local a b
+  a=$(ratios shared written)
+  b=$(ratios shared floor)
+  awk -v m="$xfs_mib MiB" -v s="$(median times.shared)" -v w="$(median times.written)" \
+    -v c="$(median times.floor)" -v a="$a" -v b="$b" 'BEGIN {
+      split(a, x, " "); split(b, y, " ")
+      printf "%-18s %9.3f %9.3f %9.3f  %-18s %-18s\n", m, s, w, c,
+        sprintf("%.2f (%.2f-%.2f)", x[1], x[2], x[3]), sprintf("%.2f (%.2f-%.2f)", y[1], y[2], y[3]) }'
+  echo "(shared: the log on XFS, its day copy sharing the log's blocks; written: the log on"
+  echo " $(df --output=fstype "$work" | tail -1), the day copy on XFS written; floor: the log read and"
+  echo " kormel's FDTRANS and FDFATAL.ERR written, by dd)"
+  BENCH_PREPARE=clear_outputs
+  rm -f mailer.log collected "$xfs/mailer.log"
+}
+[ "$xfs_mib" = 0 ] || bench_xfs

@@ -7,7 +7,7 @@ packages=(
   cmake g++ make libgtest-dev googletest zlib1g-dev
   faketime libfaketime
   zip unzip arj jlha-utils lhasa p7zip-full pigz
-  tmux util-linux mount passwd procps perl e2fsprogs man-db groff-base
+  tmux util-linux mount passwd procps perl e2fsprogs xfsprogs man-db groff-base
   dpkg-dev file apt lintian
   clang libclang-rt-14-dev
 )

@@ -48,7 +48,10 @@ void LineReader::EndLine(std::size_t lineEndSize) {
   previous_ = current_;
   current_ = line_;
   inLine_ = false;
-  const bool whole = lineEndSize == 2 && line_.start + line_.size == scan_;
+  // Its bytes stand as the input has them unless a NUL was squeezed out;
+  // their place alone cannot tell, since a fill moves the line up to the
+  // bytes behind it.
+  const bool whole = lineEndSize == 2 && !squeezed_;
   verbatim_ = whole ? std::string_view(buffer_.get() + line_.start, line_.size + 2) : std::string_view();
   scan_ += lineEndSize;
 }
@@ -61,6 +64,7 @@ bool LineReader::CollectLine() {
     inLine_ = true;
     line_ = {scan_, 0};
     afterLineFeed_ = false;
+    squeezed_ = false;
   }
   for (;;) {
     const std::size_t nul = Next('\0', nextNul_, scan_);
@@ -78,6 +82,7 @@ bool LineReader::CollectLine() {
     if (stop == nul) {
       ++scan_;
       afterLineFeed_ = false;
+      squeezed_ = true;
       continue;
     }
     if (afterLineFeed_) {

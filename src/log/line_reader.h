@@ -74,10 +74,11 @@ class LineReader {
   std::string_view previous() const { return view(previous_); }
 
   /// The current line followed by its CR LF, as the buffer holds them, when
-  /// it does; otherwise (a CR alone, no line end at all, or NUL bytes that
-  /// were squeezed out in front of the line end) empty. Valid like current().
-  /// Consecutive lines come out as consecutive bytes, so a copy of the log
-  /// can be written from the buffer in large pieces.
+  /// they are the input's own bytes; otherwise (a CR alone, no line end at
+  /// all, or NUL bytes that were squeezed out of the line) empty. Valid like
+  /// current(). Consecutive lines come out as consecutive bytes, so a copy
+  /// of the log can be written from the buffer in large pieces; and as long
+  /// as every line comes so, the pieces are the input from its start.
   std::string_view verbatim() const { return verbatim_; }
 
   /// True while input remains.
@@ -166,6 +167,7 @@ class LineReader {
   bool inLine_ = false;       // a line is being collected
   Span line_;                 // its bytes so far, NULs squeezed out
   bool afterLineFeed_ = false;  // the last byte taken into it was an ordinary LF
+  bool squeezed_ = false;       // a NUL was dropped from it
 
   Span current_;
   Span previous_;

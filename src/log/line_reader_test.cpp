@@ -26,6 +26,10 @@ struct Sorted {
 struct Reading {
   std::vector<Sorted> sorted;
   std::string dayCopy;  // as the splitter writes it from the reader's buffer
+  // The verbatim pieces up to the first line given apart, which the day copy
+  // takes from the log's own blocks where it can: they must be the input's
+  // own first bytes.
+  std::string sharable;
 };
 
 // Reads as the splitter does, sorting the lines whose first bytes are in
@@ -35,6 +39,7 @@ Reading ReadAll(std::string_view text, std::size_t blockSize, const ByteSet& sor
   files::TextInput input(text, blockSize);
   LineReader reader(input);
   Reading out;
+  bool allVerbatim = true;
   while (reader.FillBuffer()) {
     std::vector<std::pair<std::string_view, std::string>> pieces;  // verbatim, or a line apart
     std::string batch;
@@ -46,6 +51,8 @@ Reading ReadAll(std::string_view text, std::size_t blockSize, const ByteSet& sor
         [&](std::string_view line, std::string_view verbatim) {
           pieces.emplace_back(verbatim, verbatim.empty() ? std::string(line) + "\r\n" : std::string());
           batch += verbatim.empty() ? pieces.back().second : std::string(verbatim);
+          allVerbatim = allVerbatim && !verbatim.empty();
+          if (allVerbatim) out.sharable += verbatim;
         });
     std::string again;
     for (const auto& [verbatim, apart] : pieces) again += verbatim.empty() ? apart : std::string(verbatim);
@@ -154,6 +161,7 @@ TEST(LineReader, ReadsEveryCaseAtEveryBlockSize) {
       for (const ByteSet& sorted : kSortedSets) {
         const Reading reading = ReadAll(c.input, blockSize, sorted);
         EXPECT_EQ(reading.dayCopy, dayCopy);
+        EXPECT_EQ(reading.sharable, c.input.substr(0, reading.sharable.size()));
         ExpectSorting(reading, c.lines, sorted);
       }
       EXPECT_EQ(ReadLineByLine(c.input, blockSize), c.lines);

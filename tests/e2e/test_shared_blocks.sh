@@ -22,6 +22,8 @@ if [ "${2:-}" != "$own_namespace" ]; then
   no_xfs="cannot make a mount namespace here (unshare -m), so no file system is mounted"
 elif ! command -v mkfs.xfs >/dev/null; then
   no_xfs="mkfs.xfs is not installed (Debian package xfsprogs)"
+elif ! command -v filefrag >/dev/null; then
+  no_xfs="filefrag, which tells shared blocks, is not installed (Debian package e2fsprogs)"
 else
   mkdir "$XFS"
   truncate -s 512M "$SCRATCH_ROOT/xfs.img"
@@ -117,6 +119,7 @@ a CR alone in the middle ends a line there|X\rY|1600010|before
 an LF and a CR inside a line, which stay as they are: all is shared|A\n\rB|1600020|all
 the last line without a line end gets one|no line end at the end|-1|all
 an end-of-file mark in the middle: nothing behind it is read|\032more text\r\n|1600030|before
+a NUL in a line that the reader's first read cuts short|\0|1114100|before
 a NUL in the first block: nothing is shared|\0|100|none
 a CR alone as the very first byte|\r|0|none
 ROWS
