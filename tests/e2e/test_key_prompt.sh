@@ -48,7 +48,10 @@ if wait_for prompt_shown; then
   pane >seen
   expect_grep seen '^Path/File access error in line No line number in module KORMEL   at address'
   expect_grep seen '^Hit any key to return to system$'
-  expect_no_grep seen 'q'
+  # The standard error line names the case's scratch directory, whose
+  # random name may hold a q of its own.
+  grep -v '^kormel: ' seen >seen.screen
+  expect_no_grep seen.screen 'q'
   expect_bytes kormel.err 'old\r\n'
 fi
 stop_pane
