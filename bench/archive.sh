@@ -10,7 +10,9 @@
 #   PKZIP as kormel runs it), against the same pigz.
 # month: kormel-zip adds day DAYS+1 (DAY_MIB, 64 MiB) to a month archive of DAYS
 #   (24) such days, made once, untimed, and copied afresh before every round,
-#   against the same day into an empty archive.
+#   against the same day into an empty archive; and kormel's whole monthly run
+#   adding that day to the month archive, against its whole daily run on the
+#   same log (a new archive).
 #
 # The commands of a case run in turns, one after the other in every round, so
 # that a slow moment of the machine hits them alike; each reads its input from
@@ -51,16 +53,16 @@ cd "$work"
 source "$here/mailer_log.sh"
 source "$here/timing.sh"
 
-# ratio_line CASE A B: one line of the table, for times.A against times.B.
+# ratio_line CASE A B [TARGET]: one line of the table, for times.A against times.B.
 ratio_line() {
   read -r mid low high <<<"$(ratios "$2" "$3")"
   awk -v c="$1" -v a="$(median "times.$2")" -v b="$(median "times.$3")" -v m="$mid" -v l="$low" -v h="$high" \
-    'BEGIN { printf "%-34s %9.3f %9.3f %8.2f  %5.2f-%.2f\n", c, a, b, m, l, h }'
+    -v t="${4:-}" 'BEGIN { printf "%-40s %9.3f %9.3f %8.2f  %5.2f-%-5.2f %s\n", c, a, b, m, l, h, t }'
 }
 # The entry an archive holds, as 7-Zip lists it: name, size, CRC.
 entry_of() { 7z l -slt -- "$1" | awk '/^Path = / { p = substr($0, 8) } /^Size = / { s = $3 } /^CRC = / { print p, s, $3 }' | tail -1; }
 
-printf '%-34s %9s %9s %8s  %s\n' "case" "A s" "B s" "A/B" "lowest-highest"
+printf '%-40s %9s %9s %8s  %-11s %s\n' "case" "A s" "B s" "A/B" "lowest-high" "target"
 
 # The daily archive.
 make_log "$daily_mib" FDLOG.076
@@ -83,13 +85,18 @@ for ((r = 0; r < rounds; r++)); do
   for c in kzip_daily pigz kormel_daily; do time_one "$c"; done
 done
 ratio_line "daily $daily_mib MiB: kormel-zip / pigz" kzip_daily pigz
-ratio_line "daily $daily_mib MiB: kormel run / pigz" kormel_daily pigz
+ratio_line "daily $daily_mib MiB: kormel run / pigz" kormel_daily pigz "<= 2"
 BENCH_PREPARE=""
 
-# The month archive: DAYS days made once, copied before each round.
+# The month archive: DAYS days made once, copied before each round. Its days
+# and the one kormel-zip adds are numbered around today's, which kormel's own
+# run adds.
 make_log "$day_mib" FDLOG.day
-for ((d = 1; d <= days; d++)); do "$kzip" MONTH.ZIP FDLOG.day "$(printf 'FDLOG.%03d' "$d")"; done
-next=$(printf 'FDLOG.%03d' $((days + 1)))
+today=$(date +%j) month=$(date +%m)
+numbers=()
+for ((d = 1; ${#numbers[@]} <= days; d++)); do [ "$d" = $((10#$today)) ] || numbers+=("$(printf '%03d' "$d")"); done
+for ((d = 0; d < days; d++)); do "$kzip" MONTH.ZIP FDLOG.day "FDLOG.${numbers[d]}"; done
+next=FDLOG.${numbers[days]}
 prepare_kzip_empty() { rm -f out/EMPTY.ZIP; }
 run_kzip_empty() { "$kzip" out/EMPTY.ZIP FDLOG.day "$next"; }
 prepare_kzip_month() { cp MONTH.ZIP out/MONTH.ZIP; }
@@ -101,6 +108,23 @@ done
 [ "$(7z l -slt out/MONTH.ZIP | grep -c '^Path = FDLOG')" = $((days + 1)) ] ||
   { echo "the month archive does not hold $((days + 1)) days" >&2; exit 1; }
 ratio_line "day $((days + 1)) of $day_mib MiB: month / empty" kzip_month kzip_empty
+
+# kormel's whole run adding the day to the month archive, against its whole
+# daily run on the same log.
+mkdir -p run
+use_config() { printf '%s\r\n' "$work/mailer.log" Y Y N Z "$1" "$work/run/" 0 end >kormelB.cfg; }
+prepare_kormel_month() { rm -f run/*; cp MONTH.ZIP "run/FDLOG$month.ZIP"; cp FDLOG.day mailer.log; use_config M; }
+run_kormel_month() { "$kormel" B >/dev/null </dev/null; }
+prepare_kormel_day() { rm -f run/*; cp FDLOG.day mailer.log; use_config D; }
+run_kormel_day() { "$kormel" B >/dev/null </dev/null; }
+rm -f times.*
+for ((r = 0; r < rounds; r++)); do
+  for c in kormel_day kormel_month; do time_one "$c"; done
+done
+[ "$(7z l -slt "run/FDLOG$month.ZIP" 2>/dev/null | grep -c '^Path = FDLOG')" = $((days + 1)) ] ||
+  { echo "kormel's run left no month archive of $((days + 1)) days" >&2; exit 1; }
+[ ! -e kormel.err ] || { echo "kormel failed: $(cat kormel.err)" >&2; exit 1; }
+ratio_line "day $((days + 1)) of $day_mib MiB: kormel month / daily" kormel_month kormel_day "<= 1.15"
 
 echo
 awk -v k="$packed_kzip" -v p="$packed_pigz" \

@@ -1,7 +1,7 @@
 # The archivers kormel runs: small programs over Debian's zip, jlha and arj.
 # They are installed in kormel's own libexec directory and copied beside the
 # built kormel, which finds them relative to its executable either way.
-set(KORMEL_ARCHIVER_PROGRAMS PKZIP LHA ARJ)
+set(KORMEL_ARCHIVER_PROGRAMS PKZIP LHA ARJ zip-check)
 set(KORMEL_ARCHIVER_FILES ${KORMEL_ARCHIVER_PROGRAMS} archive-common.bash)
 
 set(KORMEL_BUILD_LIBEXEC ${CMAKE_CURRENT_BINARY_DIR}/libexec/kormel)

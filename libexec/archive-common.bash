@@ -8,6 +8,13 @@
 # already holds, as it was. An existing archive that cannot be read is never
 # touched.
 #
+# An archiver that can add a new entry in place (PKZIP, through kormel-zip)
+# does so instead of copying the archive, under kormel-zip's journal: a kill
+# leaves a journal of what the append overwrote, and every archiver first
+# has kormel-zip roll back the journals in the archive's directory, so a
+# month's archive killed on its last day is mended by the next day's run,
+# whichever archive that run writes.
+#
 # An entry of the same name that was last changed on the same calendar day
 # as the new file (the copy of a run earlier today) is not simply replaced,
 # since that run may have deleted the mailer log it came from: when the new
@@ -28,9 +35,17 @@
 #                                 when none has; fails when ARCHIVE cannot be read
 #   extract_entry ARCHIVE NAME DIR  puts the entry into DIR/NAME, with its
 #                                 stored time; fails on any read or CRC error
+# and may define
+#   add_in_place ARCHIVE FILE NAME  stores FILE as NAME, an entry ARCHIVE does
+#                                 not hold, in ARCHIVE itself (creating it when
+#                                 missing), checked and safe from kills; exits
+#                                 3 with ARCHIVE untouched when it cannot
 # and then calls archive_file ARCHIVE FILE EXTENSION.
 
 say() { printf '%s: %s\n' "$ARCHIVER" "$*" >&2; }
+
+# Where the archivers and kormel-zip lie.
+libexec=${BASH_SOURCE[0]%/*}
 
 # require TOOL PACKAGE...: stops when a tool is not installed.
 require() {
@@ -60,8 +75,15 @@ day_before() { date -u -d "@$(($(date -u -d "$1" +%s) - 86400))" +%F; }
 # 060 is both 29 February and 1 March in some leap years: on 1 March an
 # entry .060 from the 29 February just before is of the same day.
 same_day() {
-  local stored file_day
+  local stored
   stored=$(date -d "@$(stat -c %Y -- "$1")" '+%F %T') || return 1
+  same_day_as "$stored" "$2" "$3"
+}
+
+# same_day_as 'yyyy-mm-dd hh:mm:ss' FILE NAME: same_day, for an entry's time
+# (local) as a listing gives it.
+same_day_as() {
+  local stored=$1 file_day
   file_day=$(date -d "@$(stat -c %Y -- "$2")" +%F) || return 1
   local days=" ${stored% *} "
   case ${stored#* } in 00:00:0[01]) days+="$(day_before "${stored% *}") " ;; esac
@@ -107,6 +129,30 @@ combine() {
   touch -r "$2" -- "$3" || return 2
 }
 
+# roll_back_journals DIR: has kormel-zip put back every archive in DIR that a
+# killed append left with a journal. A directory kormel-zip cannot lock (exit
+# 3) holds no journal of its making.
+roll_back_journals() {
+  local kzip=$libexec/kormel-zip
+  if [ ! -x "$kzip" ]; then say "kormel-zip is missing from $libexec"; exit 1; fi
+  "$kzip" --roll-back "$1" </dev/null
+  case $? in
+    0 | 3) ;;
+    *) say "cannot roll back what a killed run left in $1: every archive there is left as it is"; exit 1 ;;
+  esac
+}
+
+# check_listed ARCHIVE FILE NAME: the archive's directory, as another reader
+# lists it, holds NAME once with FILE's size and a time of FILE's day. The
+# bytes are the writer's to have checked: kormel-zip inflates the new entry
+# and compares it with FILE before it runs this.
+check_listed() {
+  local size listed when
+  size=$(stat -c %s -- "$2") || return 1
+  listed=$(entry_size "$1" "$3") && [ "$listed" = "$size" ] &&
+    when=$(entry_time "$1" "$3") && [ -n "$when" ] && same_day_as "$when" "$2" "$3"
+}
+
 archive_file() {
   local archive=$1 file=$2 extension=$3
   local name=${file##*/} archive_name=${archive##*/}
@@ -117,16 +163,17 @@ archive_file() {
   if [ -z "$archive_name" ]; then say "no archive name in $archive"; exit 1; fi
   local target=$archive_dir/$archive_name
   if [ -e "$target" ] && [ ! -f "$target" ]; then say "$archive is not a file"; exit 1; fi
+  roll_back_journals "$archive_dir"
 
   work=$(mktemp -d "$archive_dir/.kormel-archive.XXXXXX") || { say "cannot write in $archive_dir"; exit 1; }
   trap 'rm -rf -- "$work"' EXIT
   : >"$work/output"
   local copy=$work/archive.$extension
   local added=$file_dir/$name from_dir=$file_dir
+  # The archive itself is only read until it is known how the day goes in.
+  local stored=""
   if [ -e "$target" ]; then
-    cp -p -- "$target" "$copy" || { say "cannot copy $archive"; exit 1; }
-    local stored
-    if ! stored=$(entry_size "$copy" "$name" 2>>"$work/output"); then
+    if ! stored=$(entry_size "$target" "$name" 2>>"$work/output"); then
       cat -- "$work/output" >&2
       say "cannot read the archive $archive: it is left as it is"
       exit 1
@@ -136,7 +183,7 @@ archive_file() {
       exit 1
     fi
     if [ -n "$stored" ]; then
-      if ! read_entry "$copy" "$name" "$work/stored" "$stored"; then
+      if ! read_entry "$target" "$name" "$work/stored" "$stored"; then
         cat -- "$work/output" >&2
         say "cannot read back $name from $archive: it is left as it is"
         exit 1
@@ -151,6 +198,26 @@ archive_file() {
       fi
       rm -rf -- "$work/stored"
     fi
+  fi
+  # A new entry goes into the archive itself where the archiver can put it
+  # there; an entry that replaces another, and an archive the in-place writer
+  # cannot take, are written whole on the copy.
+  if [ -z "$stored" ] && declare -F add_in_place >/dev/null; then
+    add_in_place "$target" "$added" "$name" </dev/null >>"$work/output" 2>&1
+    case $? in
+      0) return 0 ;;
+      3) ;;
+      *)
+        cat -- "$work/output" >&2
+        # kormel-zip has put the archive back itself; a journal its failure
+        # left (a kill, a refused roll-back) goes now rather than tomorrow.
+        roll_back_journals "$archive_dir"
+        say "could not add $name to $archive: it is left as it was"
+        exit 1 ;;
+    esac
+  fi
+  if [ -e "$target" ]; then
+    cp -p -- "$target" "$copy" || { say "cannot copy $archive"; exit 1; }
   fi
   if ! (cd -- "$from_dir" && add_entry "$copy" "$name") </dev/null >>"$work/output" 2>&1; then
     cat -- "$work/output" >&2

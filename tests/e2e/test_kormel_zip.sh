@@ -243,6 +243,32 @@ for round in 1 2 3 4 5 6; do
   expect_missing .MONTH.ZIP.kormel-journal
 done
 
+# A caller's check runs on the archive as it is to stand, with the journal
+# (or the copy) still there; when it refuses, the old archive stays.
+for case in "append FDLOG.004 journal" "replace FDLOG.002 copy" "new FDLOG.004 copy"; do
+  read -r what day left <<<"$case"
+  TEST "a check that refuses the $what leaves the archive as it was"
+  month_archive
+  [ "$what" = new ] && rm MONTH.ZIP OLD.zip old.list
+  random_lines 14 2000 >"$day"
+  # The check notes what it was given and what lay beside the archive.
+  printf '#!/bin/bash\n{ echo "$@"; ls -A "${1%%/*}"; } >"%s/seen"\nexit "${VERDICT:-0}"\n' "$PWD" >check
+  chmod +x check
+  VERDICT=1 kzip --check ./check MONTH.ZIP "$day"
+  expect_status 1
+  grep -q "refused" stderr || fail "stderr: $(cat stderr)"
+  if [ "$what" = new ]; then expect_missing MONTH.ZIP; else expect_old_month; fi
+  case $left in
+    journal) expect_grep seen "^$PWD/MONTH.ZIP $day $day$"; expect_grep seen '^\.MONTH\.ZIP\.kormel-journal$' ;;
+    copy) expect_grep seen "^[^ ]*/\.MONTH\.ZIP\.kormel-new\.[0-9.]* $day $day$" ;;
+  esac
+  ls -A | grep -q kormel- && fail "left behind: $(ls -A | tr '\n' ' ')"
+  kzip --check ./check MONTH.ZIP "$day"
+  expect_status 0
+  expect_member MONTH.ZIP "$day" "$day"
+  expect_missing .MONTH.ZIP.kormel-journal
+done
+
 TEST "a torn journal is removed, the archive left as it is, and the append goes on"
 month_archive
 random_lines 8 1000 >FDLOG.004

@@ -84,6 +84,35 @@ void check_fits(std::uint64_t end, std::size_t entries) {
     throw Failure("the archive would need Zip64", Outcome::not_in_place);
 }
 
+struct Copied {
+  std::uint64_t offset;
+  std::uint64_t length;
+  std::uint32_t crc;
+};
+
+Copied copy_bytes(const File& from, std::uint64_t offset, std::uint64_t length, File& to, std::uint64_t at) {
+  Copied copied{at, length, 0};
+  Bytes piece;
+  for (std::uint64_t done = 0; done < length; done += piece.size()) {
+    piece.resize(std::min<std::uint64_t>(kCopyPiece, length - done));
+    from.read_at(offset + done, piece);
+    to.write_at(at + done, piece);
+    copied.crc = static_cast<std::uint32_t>(crc32_z(copied.crc, piece.data(), piece.size()));
+  }
+  return copied;
+}
+
+std::uint32_t crc_of_range(const File& file, std::uint64_t offset, std::uint64_t length) {
+  std::uint32_t crc = 0;
+  Bytes piece;
+  for (std::uint64_t done = 0; done < length; done += piece.size()) {
+    piece.resize(std::min<std::uint64_t>(kCopyPiece, length - done));
+    file.read_at(offset + done, piece);
+    crc = static_cast<std::uint32_t>(crc32_z(crc, piece.data(), piece.size()));
+  }
+  return crc;
+}
+
 // Writes the entry's local header and data at entry.local_offset and fills in
 // its sizes and CRC.
 Deflated store_entry(File& archive, NewEntry& entry, const Input& input) {
@@ -104,6 +133,14 @@ Deflated store_entry(File& archive, NewEntry& entry, const Input& input) {
     check_fits(data_offset + deflated.stored_size, 0);
     entry.text = deflated.text;
     entry.crc = deflated.crc;
+    if (deflated.stored_size >= input.facts.size) {
+      // What deflate does not shrink is stored as it is, as zip does; the
+      // stream written first is cut off by the directory that follows.
+      entry.method = 0;
+      copy_bytes(input.file, 0, input.facts.size, archive, data_offset);
+      deflated.stored_size = input.facts.size;
+      deflated.chunks.clear();
+    }
   }
   entry.compressed_size = static_cast<std::uint32_t>(deflated.stored_size);
   archive.write_at(entry.local_offset, local_header(entry));
@@ -139,12 +176,19 @@ ArchiveIndex check_archive(const File& archive, const NewEntry& entry, const Def
   if (local.crc != entry.crc || local.size != entry.size || local.compressed_size != entry.compressed_size ||
       local.method != entry.method)
     throw Failure(archive.path() + ": the local header of " + entry.name + " is not as it was written");
-  check_inflates(reader(archive, entry.local_offset + found->local_length), reader(input.file), deflated);
+  const std::uint64_t data_offset = entry.local_offset + found->local_length;
+  if (entry.method == 0) {
+    if (crc_of_range(archive, data_offset, entry.size) != entry.crc)
+      throw Failure(archive.path() + ": the stored bytes of " + entry.name + " are not the input");
+  } else {
+    check_inflates(reader(archive, data_offset), reader(input.file), deflated);
+  }
   check_unchanged(input);
   return index;
 }
 
-void append(Place& place, File& archive, const ArchiveIndex& index, const Input& input, const std::string& name) {
+void append(Place& place, File& archive, const ArchiveIndex& index, const Input& input, const std::string& name,
+            const Check& check) {
   Journal journal = journal_for(archive, place.name, index.directory_offset);
   write_journal(place.directory, journal);
   kill_point("after-journal");
@@ -165,6 +209,7 @@ void append(Place& place, File& archive, const ArchiveIndex& index, const Input&
       if (now.entries[i].record != index.entries[i].record)
         throw Failure(archive.path() + ": the entry " + index.entries[i].name + " is not as it was");
     }
+    if (check) check(archive.path());
     retire(place.directory, journal);
   } catch (...) {
     // Put back at once rather than by the next run; the reason is thrown on.
@@ -193,40 +238,11 @@ std::map<std::uint32_t, std::uint64_t> extents(const File& archive, const Archiv
   return ends;
 }
 
-struct Copied {
-  std::uint64_t offset;
-  std::uint64_t length;
-  std::uint32_t crc;
-};
-
-Copied copy_bytes(const File& from, std::uint64_t offset, std::uint64_t length, File& to, std::uint64_t at) {
-  Copied copied{at, length, 0};
-  Bytes piece;
-  for (std::uint64_t done = 0; done < length; done += piece.size()) {
-    piece.resize(std::min<std::uint64_t>(kCopyPiece, length - done));
-    from.read_at(offset + done, piece);
-    to.write_at(at + done, piece);
-    copied.crc = static_cast<std::uint32_t>(crc32_z(copied.crc, piece.data(), piece.size()));
-  }
-  return copied;
-}
-
-std::uint32_t crc_of_range(const File& file, std::uint64_t offset, std::uint64_t length) {
-  std::uint32_t crc = 0;
-  Bytes piece;
-  for (std::uint64_t done = 0; done < length; done += piece.size()) {
-    piece.resize(std::min<std::uint64_t>(kCopyPiece, length - done));
-    file.read_at(offset + done, piece);
-    crc = static_cast<std::uint32_t>(crc32_z(crc, piece.data(), piece.size()));
-  }
-  return crc;
-}
-
 // Writes the archive anew under a hidden name beside it: the old archive's
 // bytes in front of its first entry and its entries but those of the name, as
 // they are, then the new entry; and puts it in place once checked.
 void write_anew(Place& place, const File* old, const ArchiveIndex* index, const Input& input,
-                const std::string& name) {
+                const std::string& name, const Check& check) {
   std::string copy_name = "." + place.name + kCopyMark + unique_suffix();
   File copy = place.directory.create(copy_name, 0666);
   try {
@@ -275,6 +291,7 @@ void write_anew(Place& place, const File* old, const ArchiveIndex* index, const 
       if (crc_of_range(copy, copied.offset, copied.length) != copied.crc)
         throw Failure(copy.path() + ": the bytes copied to " + std::to_string(copied.offset) + " differ");
     }
+    if (check) check(copy.path());
     place.directory.rename(copy_name, place.name);
     place.directory.sync();
   } catch (...) {
@@ -286,13 +303,14 @@ void write_anew(Place& place, const File* old, const ArchiveIndex* index, const 
 
 }  // namespace
 
-void add_file(const std::string& archive_path, const std::string& file, const std::string& name) {
+void add_file(const std::string& archive_path, const std::string& file, const std::string& name,
+              const Check& check) {
   if (name.empty() || name.size() > 0xFFFF || name.find_first_of("/\\") != std::string::npos)
     throw Failure("not a bare file name: " + name);
   Input input = open_input(file);
   Place place = enter_archive(archive_path);
   if (!place.directory.holds(place.name)) {
-    write_anew(place, nullptr, nullptr, input, name);
+    write_anew(place, nullptr, nullptr, input, name, check);
     return;
   }
   File archive = place.directory.open_update(place.name);
@@ -301,10 +319,10 @@ void add_file(const std::string& archive_path, const std::string& file, const st
   bool holds_name = std::any_of(index.entries.begin(), index.entries.end(),
                                 [&](const CentralEntry& entry) { return entry.name == name; });
   if (holds_name) {
-    write_anew(place, &archive, &index, input, name);
+    write_anew(place, &archive, &index, input, name, check);
   } else {
     check_fits(index.directory_offset, index.entries.size() + 1);
-    append(place, archive, index, input, name);
+    append(place, archive, index, input, name, check);
   }
 }
 

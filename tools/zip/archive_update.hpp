@@ -11,15 +11,24 @@
 //
 // Every run holds the directory's lock, first rolls back the journals and
 // removes the hidden copies that killed runs left, and checks its result by
-// reading the new central directory back and inflating the new entry.
+// reading the new central directory back and inflating the new entry. A
+// caller's own check then runs on the archive as it is to stand, the journal
+// or the copy still there and the lock still held, so that what it refuses is
+// put back as surely as a failure of the program's own.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kzip {
 
+// A caller's check of the written archive (the archive itself after an append,
+// the copy that is to take its place otherwise): throws a Failure to refuse it.
+using Check = std::function<void(const std::string& written)>;
+
 // Stores file in archive under the entry name; throws a Failure when it has not.
-void add_file(const std::string& archive, const std::string& file, const std::string& name);
+void add_file(const std::string& archive, const std::string& file, const std::string& name,
+              const Check& check = {});
 
 // What every run does first: rolls back the journals and removes the leftover
 // copies in the directory.

@@ -5,6 +5,13 @@
 //   kormel-zip ARCHIVE FILE [NAME]   stores FILE in ARCHIVE as NAME (FILE's bare
 //                                    name by default), creating ARCHIVE when it
 //                                    is missing and replacing an entry NAME
+//   kormel-zip --check PROGRAM ARCHIVE FILE [NAME]
+//                                    the same, and before the new archive stands
+//                                    runs PROGRAM WRITTEN FILE NAME, WRITTEN being
+//                                    the archive after an append in place (its
+//                                    journal still there) or the copy that is to
+//                                    replace it; an exit status other than 0
+//                                    puts the old archive back, and the run fails
 //   kormel-zip --roll-back DIRECTORY only rolls back what killed runs left there
 //
 // Exit status: 0 once the archive has been read back and holds the file; 1 on
@@ -20,6 +27,7 @@
 
 #include "archive_update.hpp"
 #include "failure.hpp"
+#include "posix_file.hpp"
 
 namespace {
 
@@ -40,14 +48,32 @@ int fail(const std::string& message, int status) {
 int main(int argc, char** argv) {
   std::string first = argc > 1 ? argv[1] : "";
   bool roll_back = first == "--roll-back";
-  if (roll_back ? argc != 3 : argc != 3 && argc != 4)
-    return fail("usage: kormel-zip ARCHIVE FILE [NAME] | kormel-zip --roll-back DIRECTORY", kUsage);
+  std::string checker;
+  int at = 1;
+  if (first == "--check" && argc > 2) {
+    checker = argv[2];
+    at = 3;
+  }
+  int operands = argc - at;
+  if (roll_back ? argc != 3 : operands != 2 && operands != 3)
+    return fail("usage: kormel-zip [--check PROGRAM] ARCHIVE FILE [NAME] | kormel-zip --roll-back DIRECTORY",
+                kUsage);
   try {
     if (roll_back) {
       kzip::recover_directory(argv[2]);
-    } else {
-      kzip::add_file(argv[1], argv[2], argc == 4 ? argv[3] : bare_name(argv[2]));
+      return 0;
     }
+    std::string file = argv[at + 1];
+    std::string name = operands == 3 ? argv[at + 2] : bare_name(file);
+    kzip::Check check;
+    if (!checker.empty()) {
+      check = [&](const std::string& written) {
+        int status = kzip::run_program({checker, written, file, name});
+        if (status != 0)
+          throw kzip::Failure(checker + " refused " + written + " (exit status " + std::to_string(status) + ")");
+      };
+    }
+    kzip::add_file(argv[at], file, name, check);
     return 0;
   } catch (const kzip::Failure& failure) {
     return fail(failure.what(), static_cast<int>(failure.outcome()));

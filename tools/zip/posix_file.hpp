@@ -88,6 +88,11 @@ LocalTime local_time(std::int64_t seconds);
 // A process id and counter that no other run of the program uses at the same time.
 std::string unique_suffix();
 
+// Runs a program with these arguments (the first is its path), the standard
+// streams shared, and waits for it: its exit status, or 128 and the signal
+// that ended it. Throws a Failure when it cannot be started.
+int run_program(const std::vector<std::string>& arguments);
+
 // Ends the process at once, as a kill would: the test hook of kill points.
 [[noreturn]] void die_now();
 

@@ -88,7 +88,7 @@ TEST(RollBack, PutsTheArchiveBackByteForByteAndRemovesTheJournal) {
 TEST(RollBack, OnlyRemovesATornJournal) {
   Appended a;
   Bytes journal = read_bytes(a.scratch / ".A.ZIP.kormel-journal");
-  journal.resize(journal.size() - 3);
+  journal.erase(journal.end() - 3, journal.end());  // torn: its last bytes never reached the disk
   write_bytes(a.scratch / ".A.ZIP.kormel-journal", journal);
   Bytes now = read_bytes(a.scratch / "A.ZIP");
   roll_back_all(a.directory);

@@ -1,0 +1,143 @@
+# kormel's PKZIP grows a month archive in place through kormel-zip, under its
+# journal: runs of kormel on the days of a month, kills of kormel-zip in the
+# middle of an append (alone, and with the whole run, as a power cut), the
+# next run of any archiver rolling the archive back, and zip taking over an
+# archive that kormel-zip cannot append to.
+source "$(dirname "$0")/archiving_helpers.sh"
+
+# directory_offset ARCHIVE: where its central directory starts, as zipinfo reads it.
+directory_offset() { zipinfo -v "$1" | sed -n 's/^ *is \([0-9]*\) (.*/\1/p' | head -1; }
+# expect_readable ARCHIVE: unzip and 7-Zip test every entry's data.
+expect_readable() {
+  unzip -tq -- "$1" >/dev/null 2>&1 || fail "unzip -t finds errors in $1"
+  7z t -- "$1" >/dev/null 2>&1 || fail "7z t finds errors in $1"
+}
+# day_of_march N: the date and the day number of the Nth day from 1 March
+# 1996 on (the 32nd is 1 April).
+day_of_march() { date -u -d "1996-03-01 $(($1 - 1)) days" '+%F %j'; }
+# march_log N: the mailer log of the Nth of March, and want.N holding it.
+march_log() { mailer_log "* session of day $1" "plain line $1" "+ sent FDLOG $1"; cp want.log "want.$1"; }
+# expect_clean DIR: no journal, copy or work directory left in DIR.
+expect_clean() {
+  [ -z "$(ls -A "$1" | grep -e kormel-journal -e kormel-new -e kormel-archive)" ] ||
+    fail "left in $1: $(ls -A "$1" | tr '\n' ' ')"
+}
+
+TEST "a month of five days grows in place: same file, every earlier byte kept, each day readable"
+mkdir LOGS
+config Y Z M LOGS/ 0
+names=()
+for n in 1 2 3 4 5; do
+  read -r date day <<<"$(day_of_march "$n")"
+  if [ "$n" -gt 1 ]; then
+    cp LOGS/FDLOG03.ZIP before.zip
+    offset=$(directory_offset before.zip)
+  fi
+  march_log "$n"
+  run_kormel "$date"
+  expect_status_zero
+  expect_missing kormel.err
+  expect_missing "LOGS/FDLOG.$day"
+  names+=("FDLOG.$day")
+  if [ "$n" = 1 ]; then
+    inode=$(stat -c %i LOGS/FDLOG03.ZIP)
+  else
+    [ "$(stat -c %i LOGS/FDLOG03.ZIP)" = "$inode" ] || fail "day $n: FDLOG03.ZIP is another file"
+    cmp -s -n "$offset" LOGS/FDLOG03.ZIP before.zip || fail "day $n: bytes in front of the old directory changed"
+  fi
+done
+expect_entries LOGS/FDLOG03.ZIP "${names[@]}"
+expect_readable LOGS/FDLOG03.ZIP
+for n in 1 2 3 4 5; do
+  read -r date day <<<"$(day_of_march "$n")"
+  expect_entry LOGS/FDLOG03.ZIP "FDLOG.$day" "want.$n"
+  unzip -p LOGS/FDLOG03.ZIP "FDLOG.$day" | cmp -s - "want.$n" || fail "unzip reads FDLOG.$day otherwise"
+done
+expect_clean LOGS
+
+# A kill of kormel-zip in the middle of an append on 3 March. Alone, PKZIP
+# rolls the archive back at once. With the whole run (a power cut, done by a
+# PKZIP that runs kormel-zip as the real one does and then kills every
+# process of the run), the journal stays, and the next run of any archiver in
+# that directory rolls the archive back before it writes its own.
+# Each row: how the kill comes, the point, the next run's archiver letter,
+# period and date, and the archive that run writes.
+while read -r how point letter period next archive; do
+  TEST "kormel-zip killed $point ($how); the next run ($archive on $next) finds FDLOG03.ZIP as it was"
+  mkdir LOGS
+  config Y Z M LOGS/ 0
+  for n in 1 2; do
+    read -r date day <<<"$(day_of_march "$n")"
+    march_log "$n"
+    run_kormel "$date"
+  done
+  cp LOGS/FDLOG03.ZIP before.zip
+  march_log 3
+  if [ "$how" = alone ]; then
+    KORMEL_ZIP_KILL_AT=$point run_kormel 1996-03-03
+    expect_record 5 1996-03-03
+    grep -q "it is left as it was" stderr || fail "stderr: $(cat stderr)"
+    expect_missing LOGS/.FDLOG03.ZIP.kormel-journal
+  else
+    fake PKZIP <<EOF
+KORMEL_ZIP_KILL_AT=$point "\$REAL/kormel-zip" "\$@"
+kill -KILL 0
+EOF
+    # (In a subshell, whose note of the kill goes nowhere.)
+    (with_fakes run_kormel 1996-03-03; exit "$status") 2>/dev/null
+    status=$?
+    [ "$status" = 137 ] || fail "the run ended with $status, not killed"
+    expect_exists LOGS/.FDLOG03.ZIP.kormel-journal
+    rm -rf bin
+  fi
+  cmp -s LOGS/FDLOG03.ZIP before.zip && [ "$how" = whole ] && [ "$point" = after-directory ] &&
+    fail "the kill came before the append wrote"
+  # The day copy of 3 March is kept, with every line of the deleted log.
+  expect_content LOGS/FDLOG.063 <want.3
+  rm -f kormel.err
+  read -r date day <<<"$(day_of_march "$next")"
+  march_log "$next"
+  config Y "$letter" "$period" LOGS/ 0
+  run_kormel "$date"
+  expect_status_zero
+  expect_missing kormel.err
+  expect_missing "LOGS/FDLOG.$day"
+  expect_clean LOGS
+  if [ "$archive" = FDLOG03.ZIP ]; then
+    cmp -s -n "$(directory_offset before.zip)" LOGS/FDLOG03.ZIP before.zip || fail "the old days' bytes changed"
+    expect_entries LOGS/FDLOG03.ZIP FDLOG.061 FDLOG.062 "FDLOG.$day"
+    expect_entry LOGS/FDLOG03.ZIP "FDLOG.$day" "want.$next"
+  else
+    cmp -s LOGS/FDLOG03.ZIP before.zip || fail "FDLOG03.ZIP is not as it was before the kill"
+    expect_entry "LOGS/$archive" "FDLOG.$day" "want.$next"
+  fi
+  expect_readable LOGS/FDLOG03.ZIP
+done <<'EOF'
+alone mid-data Z M 4 FDLOG03.ZIP
+alone after-directory Z M 4 FDLOG03.ZIP
+whole after-journal Z M 4 FDLOG03.ZIP
+whole mid-data Z M 4 FDLOG03.ZIP
+whole after-directory Z M 4 FDLOG03.ZIP
+whole mid-data Z M 32 FDLOG04.ZIP
+whole after-directory L D 4 FDLOG064.LZH
+whole after-directory A M 4 FDLOG03.ARJ
+EOF
+
+TEST "an archive kormel-zip cannot append to (Zip64) goes to zip on a copy, and holds the day"
+mkdir LOGS
+# zip writes Zip64 records for what it reads from a pipe.
+crlf "* from a stream" | zip -q LOGS/FDLOG03.ZIP -
+cp LOGS/FDLOG03.ZIP before.zip
+config Y Z M LOGS/ 0
+march_log 16
+run_kormel 1996-03-16
+expect_status_zero
+expect_missing kormel.err
+expect_missing LOGS/FDLOG.076
+expect_entries LOGS/FDLOG03.ZIP - FDLOG.076
+expect_entry LOGS/FDLOG03.ZIP FDLOG.076 want.16
+unzip -p LOGS/FDLOG03.ZIP - | cmp -s - <(crlf "* from a stream") || fail "the streamed entry changed"
+expect_readable LOGS/FDLOG03.ZIP
+expect_clean LOGS
+
+summary
