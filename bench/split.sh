@@ -21,8 +21,8 @@
 #
 # Last comes a synthetic log of MIB (-x, default 1024; -x 0 leaves it out) on
 # an XFS file system with reflinks, on a loop device in a file under the
-# temporary directory (as root; it is skipped, with the reason, where loop
-# devices are refused). There kormel's day copy shares the log's blocks. It
+# temporary directory (bench/xfs_loop.sh; as root, and skipped, with the
+# reason, where loop devices are refused). There kormel's day copy shares the log's blocks. It
 # is timed against the same run with the log on another file system, whose
 # day copy is written on XFS as on any other file system, and against a
 # floor: reading the log and writing kormel's collected lines, with dd.
@@ -63,15 +63,9 @@ if [ "$xfs_mib" -gt 0 ] && ! command -v mkfs.xfs >/dev/null; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kormel-bench.XXXXXX")
-xfs="$work/xfs"
-loop=""
+source "$here/xfs_loop.sh"
 # The XFS file system and its loop device go with the benchmark.
-clean_up() {
-  if mountpoint -q "$xfs" 2>/dev/null; then umount "$xfs"; fi
-  [ -z "$loop" ] || losetup -d "$loop" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap clean_up EXIT
+trap 'xfs_loop_down; rm -rf "$work"' EXIT
 mkdir -p "$work/out"
 cd "$work"
 
@@ -185,29 +179,14 @@ done
 echo "($rounds rounds; times are medians, kormel/cat the median and range of each round's ratio;"
 echo " lines are counted with their CR LF; awk is $(readlink -f "$(command -v awk)"))"
 
-# mount_xfs MIB: an XFS file system with reflinks and room for a log of MIB
-# MiB and its split, mounted on $xfs; false, with the reason in $why, when it
-# cannot be had.
-mount_xfs() {
-  local image=$work/xfs.img out
-  [ "$(id -u)" = 0 ] || { why="mounting a file system needs root"; return 1; }
-  command -v mkfs.xfs >/dev/null || { why="mkfs.xfs is not installed (xfsprogs)"; return 1; }
-  truncate -s $((3 * $1 + 512))M "$image"
-  out=$(mkfs.xfs -q -m reflink=1 "$image" 2>&1) || { why="mkfs.xfs failed: $out"; return 1; }
-  # Direct I/O on the loop device, so that its pages are not cached twice.
-  out=$(losetup --find --show --direct-io=on "$image" 2>&1) ||
-    { why="loop devices are refused here: $out"; return 1; }
-  loop=$out
-  mkdir -p "$xfs"
-  out=$(mount "$loop" "$xfs" 2>&1) || { why="cannot mount $loop: $out"; return 1; }
-}
-
 bench_xfs() {
-  local why=""
-  if ! mount_xfs "$xfs_mib"; then
-    echo "$xfs_mib MiB on XFS: skipped: $why"
+  # Room for the log, a day copy written and the collected lines.
+  if ! xfs_loop_up $((3 * xfs_mib + 512)); then
+    echo
+    echo "$xfs_mib MiB on XFS: skipped: $XFS_SKIPPED"
     return
   fi
+  local xfs=$XFS_DIR
   make_log "$xfs_mib" mailer.log
   mkdir -p "$xfs/out" "$xfs/shared" "$xfs/written"
   cp mailer.log "$xfs/mailer.log"
@@ -248,6 +227,7 @@ bench_xfs() {
   echo " $(df --output=fstype "$work" | tail -1), the day copy on XFS written; floor: the log read and"
   echo " kormel's FDTRANS and FDFATAL.ERR written, by dd)"
   BENCH_PREPARE=clear_outputs
-  rm -f mailer.log collected "$xfs/mailer.log"
+  rm -f mailer.log collected
+  xfs_loop_down
 }
 [ "$xfs_mib" = 0 ] || bench_xfs
