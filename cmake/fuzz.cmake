@@ -1,6 +1,6 @@
 # libFuzzer targets: cmake -S . -B build-fuzz -DKORMEL_FUZZ=ON -DKORMEL_TESTS=OFF
 #   -DCMAKE_CXX_COMPILER=clang++
-# The core library is instrumented for coverage and both sanitizers, so every
+# The layers' libraries are instrumented for coverage and both sanitizers, so every
 # program of this build links the sanitizer runtimes; each fuzz_<what> adds
 # libFuzzer's own main. scripts/fuzz.sh builds and runs them.
 option(KORMEL_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
@@ -13,8 +13,10 @@ if(KORMEL_FUZZ)
   # A finding must stop the run, so that libFuzzer keeps the input.
   set(KORMEL_FUZZ_FLAGS -fno-omit-frame-pointer -fno-sanitize-recover=all -g)
 
-  target_compile_options(kormel_core PRIVATE
-    -fsanitize=fuzzer-no-link,${KORMEL_FUZZ_SANITIZERS} ${KORMEL_FUZZ_FLAGS})
+  foreach(layer ${KORMEL_LAYERS})
+    target_compile_options(${layer} PRIVATE
+      -fsanitize=fuzzer-no-link,${KORMEL_FUZZ_SANITIZERS} ${KORMEL_FUZZ_FLAGS})
+  endforeach()
   target_link_options(kormel_core INTERFACE -fsanitize=${KORMEL_FUZZ_SANITIZERS})
 
   foreach(what item_reader line_reader file_names console)
@@ -25,5 +27,6 @@ if(KORMEL_FUZZ)
       -fsanitize=fuzzer,${KORMEL_FUZZ_SANITIZERS} -fno-sanitize-coverage=trace-cmp ${KORMEL_FUZZ_FLAGS})
     target_link_options(fuzz_${what} PRIVATE -fsanitize=fuzzer,${KORMEL_FUZZ_SANITIZERS})
     target_link_libraries(fuzz_${what} PRIVATE kormel_core)
+    target_include_directories(fuzz_${what} PRIVATE tests/unit)
   endforeach()
 endif()

@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "platform/console.h"
+#include "text_sink.h"
 
 namespace {
 
@@ -122,8 +124,8 @@ void CheckLines(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kormel::platform::TextSink file(false);
-  kormel::platform::TextSink terminal(true);
+  kormel::test_support::TextSink file(false);
+  kormel::test_support::TextSink terminal(true);
   Console onFile(file);
   Console onTerminal(terminal);
   ReferenceConsole reference;
@@ -163,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int64_t number = 0;
         const std::string_view bytes = script.Bytes(sizeof number);
         std::memcpy(&number, bytes.data(), bytes.size());
-        onFile.WriteNumber(static_cast<long>(number));
-        onTerminal.WriteNumber(static_cast<long>(number));
+        onFile.Write(kormel::base::NumberText(static_cast<long>(number)));
+        onTerminal.Write(kormel::base::NumberText(static_cast<long>(number)));
         reference.WriteNumber(number);
         break;
       }

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "files/file_names.h"
-#include "run/failure.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void CheckCompleted(const CompletedName& completed, std::string_view name, Wildc
     if (component == "." || component == "..") Finding("dot component", name);
     if (component.find_first_of("\\/") != std::string::npos) Finding("separator inside a component", name);
     rebuilt += '\\';
-    rebuilt += kormel::files::UpperCase(component);
+    rebuilt += kormel::base::UpperCase(component);
   }
   if (rebuilt != key) Finding("key does not match the components", name);
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CompletedName completed;
   try {
     completed = CompleteName(name, wildcards, currentDirectory);
-  } catch (const kormel::run::Failure& failure) {
+  } catch (const kormel::base::Failure& failure) {
     const int number = failure.number();
     if (number != 52 && number != 64 && number != 68) Finding("unexpected error number", name);
     if ((number == 52) != name.empty()) Finding("52 is for the empty name alone", name);
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (CompleteName(completed.key, wildcards, currentDirectory).key != completed.key) {
       Finding("completing the key again changed it", name);
     }
-  } catch (const kormel::run::Failure&) {
+  } catch (const kormel::base::Failure&) {
     Finding("the key itself is refused", name);
   }
   return 0;

@@ -11,14 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "files/input_source.h"
-#include "run/failure.h"
 #include "run/item_reader.h"
 #include "run/number_reader.h"
+#include "text_input.h"
 
 namespace {
 
-using kormel::run::Failure;
+using kormel::base::Failure;
 
 [[noreturn]] void Finding(const char* what, std::string_view detail = {}) {
   std::fprintf(stderr, "FINDING: %s [%.*s]\n", what, static_cast<int>(detail.size()), detail.data());
@@ -191,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t blockSize = data[0] == 0 ? 512 : data[0];
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  kormel::files::TextInput source(text, blockSize);
+  kormel::test_support::TextInput source(text, blockSize);
   CountingInput input(source);
   ReferenceItems reference(text);
   // More than the nine of a configuration, to reach the items that follow odd ones.

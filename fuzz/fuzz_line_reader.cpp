@@ -1,6 +1,6 @@
 // Fuzzes the pass over the mailer log: the line reader over input handed out
-// in blocks of the size the first byte gives, line by line and in the
-// splitter's batches, and the sorting of its lines.
+// in blocks of the size the first byte gives, every line handed to the
+// sorting and in the splitter's batches, and the sorting of its lines.
 // Both are checked against plain byte-by-byte readings of the rules: the
 // lines, the day copy (every line with CR LF), and what the fatal-error and
 // transmission-history files get for either setting of the switches.
@@ -18,10 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "files/input_source.h"
 #include "log/line_reader.h"
 #include "log/line_sorting.h"
-#include "run/failure.h"
+#include "text_input.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ Outputs SortByTheRules(const std::vector<std::string>& lines, bool fatal, bool h
 Outputs SplitInBatches(const std::string& log, std::size_t blockSize, bool fatal, bool history,
                        std::string& sharable) {
   using kormel::log::HistoryText;
-  kormel::files::TextInput input(log, blockSize);
+  kormel::test_support::TextInput input(log, blockSize);
   kormel::log::LineReader reader(input);
   const kormel::log::LineSorter sorter(fatal, history);
   Outputs out;
@@ -208,23 +209,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     blockSize *= 64;  // small blocks over a long log take too long a run
   }
 
-  kormel::files::TextInput input(log, blockSize);
+  kormel::test_support::TextInput input(log, blockSize);
   kormel::log::LineReader reader(input);
   std::vector<std::string> lines;
   bool raised = false;
-  std::string line = "left from before";
-  while (reader.HasInput()) {
-    try {
-      reader.ReadLine(line);
-    } catch (const kormel::run::Failure& failure) {
-      if (failure.number() != 5) Finding("ReadLine raised a number other than 5");
-      raised = true;
-      break;
+  // Every line goes to sort when every first byte is sorted.
+  kormel::log::ByteSet everyLine;
+  everyLine.fill(true);
+  try {
+    while (reader.FillBuffer()) {
+      reader.ForEachLine(
+          everyLine,
+          [&](std::string_view line, std::string_view) {
+            if (line.find('\0') != std::string::npos) Finding("a line holds a NUL");
+            if (line.find('\x1a') != std::string::npos) Finding("a line holds the end-of-file mark");
+            if (line.size() > kMaxLineLength) Finding("a line longer than 32766 bytes");
+            lines.emplace_back(line);
+          },
+          [](std::string_view, std::string_view) {});
     }
-    if (line.find('\0') != std::string::npos) Finding("a line holds a NUL");
-    if (line.find('\x1a') != std::string::npos) Finding("a line holds the end-of-file mark");
-    if (line.size() > kMaxLineLength) Finding("a line longer than 32766 bytes");
-    lines.push_back(line);
+  } catch (const kormel::base::Failure& failure) {
+    if (failure.number() != 5) Finding("the reader raised a number other than 5");
+    raised = true;
   }
 
   const ReferenceLines expected = ReadLines(log);

@@ -8,9 +8,14 @@
 #include <string>
 
 #include "files/channels.h"
+#include "channel_helpers.h"
 
 namespace kormel::files {
 namespace {
+
+using test_support::CloseAll;
+using test_support::EndOfInput;
+using test_support::ReadByte;
 
 namespace fs = std::filesystem;
 

@@ -5,17 +5,17 @@
 #include <memory>
 #include <new>
 
+#include "base/failure.h"
 #include "files/file_names.h"
 #include "files/host_path.h"
 #include "files/open_faults.h"
-#include "run/failure.h"
 
 namespace kormel::files {
 namespace {
 
 using platform::HostFault;
-using run::RaiseError;
-namespace error = run::error;
+using base::RaiseError;
+namespace error = base::error;
 
 constexpr char kEndOfFileMark = '\x1a';
 constexpr const char* kAlreadyOpen = "Already open on another channel";
@@ -47,7 +47,8 @@ struct Channel final : InputSource {
   // opened, gives the handle back (a day file gives itself up); Release
   // hands it over itself.
   ~Channel() override {
-    if (handle >= 0 && !dayFile) platform::CloseHandle(handle);
+    // Only a failure of its own brings a channel here; that is the one reported.
+    if (handle >= 0 && !dayFile) platform::Disregard(platform::CloseHandle(handle));
   }
 
   std::string_view Available() override {
@@ -129,7 +130,7 @@ Channel& OutputChannel(int channel) {
 // that follow find out what there is room for. Even a refused request may
 // have set some room aside, so the close gives back whatever there is.
 void Reserve(Channel& ch, std::uint64_t bytes) {
-  platform::ReserveSpace(ch.handle, bytes);
+  platform::Disregard(platform::ReserveSpace(ch.handle, bytes));
   ch.reserved = true;
 }
 
@@ -142,7 +143,7 @@ enum class Leaving { closed, givenUp };
 HostFault Release(int channel, Leaving leaving) {
   Channel& ch = *table[channel];
   // What was set aside and not written is given back; it was only a hint.
-  if (ch.reserved) platform::GiveBackReserve(ch.handle);
+  if (ch.reserved) platform::Disregard(platform::GiveBackReserve(ch.handle));
   HostFault fault = HostFault::none;
   if (!ch.dayFile) {
     fault = platform::CloseHandle(ch.handle);
@@ -157,7 +158,7 @@ HostFault Release(int channel, Leaving leaving) {
 }
 
 // The number for a write-out (or a day file's completion) the host refused.
-run::ErrorNumber WriteRefusal(HostFault fault) {
+base::ErrorNumber WriteRefusal(HostFault fault) {
   return fault == HostFault::noSpace ? error::kDiskFull : TransferRefusal(fault);
 }
 
@@ -179,8 +180,9 @@ void WriteOutBytes(int channel, const char* bytes, std::size_t count) {
                        : platform::WriteAll(ch.handle, bytes, count, stored);
   }
   if (fault == HostFault::none) return;
-  run::FailureDescription what = Refused("cannot write to", ch.hostPath, fault);
-  Release(channel, Leaving::givenUp);
+  base::FailureDescription what = Refused("cannot write to", ch.hostPath, fault);
+  // The write's refusal is the one to report; the channel is given up with it.
+  platform::Disregard(Release(channel, Leaving::givenUp));
   RaiseError(WriteRefusal(fault), std::move(what));
 }
 
@@ -307,7 +309,9 @@ void Open(std::string_view name, int channel, OpenMode mode, const SameDayTest* 
   if (ch->dayFile && status.exists) {
     ch->identity = status;
   } else {
-    platform::StatHandle(ch->handle, ch->identity);
+    // A refusal gives the handle back with the channel, which is not kept.
+    fault = platform::StatHandle(ch->handle, ch->identity);
+    if (fault != HostFault::none) RaiseStatusRefusal(fault, mode, path);
   }
 
   ch->buffer.reset(new (std::nothrow) char[kChannelBufferSize]);
@@ -327,20 +331,6 @@ void OpenFile(std::string_view name, int channel, OpenMode mode) {
 
 void OpenDayFile(std::string_view name, int channel, const SameDayTest& sameDay) {
   Open(name, channel, OpenMode::output, &sameDay);
-}
-
-bool EndOfInput(int channel) { return InputChannel(channel).Available().empty(); }
-
-int ReadByte(int channel) {
-  Channel& ch = InputChannel(channel);
-  int byte = ch.Peek();
-  if (byte >= 0) ch.Consume(1);
-  return byte;
-}
-
-void UnreadByte(int channel) {
-  Channel& ch = InputChannel(channel);
-  if (ch.position > 0) --ch.position;
 }
 
 InputSource& InputOf(int channel) { return InputChannel(channel); }
@@ -436,14 +426,11 @@ bool CloseNextOpen() {
   return false;
 }
 
-void CloseAll() {
-  while (CloseNextOpen()) {
-  }
-}
-
 platform::FileStatus StatusOf(int channel) {
+  const Channel& ch = OpenChannel(channel);
   platform::FileStatus status;
-  platform::StatHandle(OpenChannel(channel).handle, status);
+  const HostFault fault = platform::StatHandle(ch.handle, status);
+  if (fault != HostFault::none) RaiseStatusRefusal(fault, ch.mode, ch.hostPath);
   return status;
 }
 
@@ -471,7 +458,8 @@ bool OnlyMarksFrom(const Channel& ch, std::uint64_t offset) {
 platform::FileStatus SeenOf(int channel) {
   Channel& ch = OpenChannel(channel);
   platform::FileStatus status;
-  platform::StatHandle(ch.handle, status);
+  const HostFault fault = platform::StatHandle(ch.handle, status);
+  if (fault != HostFault::none) RaiseStatusRefusal(fault, ch.mode, ch.hostPath);
   if (ch.mode != OpenMode::input) return status;
   // What another program added after the last read is not what was read.
   if (ch.sawFileEnd) status.size = ch.taken;
@@ -480,8 +468,6 @@ platform::FileStatus SeenOf(int channel) {
   if (ch.sawEnd && !ch.sawFileEnd && !OnlyMarksFrom(ch, ch.markAt)) status.size = ch.markAt;
   return status;
 }
-
-std::string HostPathOf(int channel) { return OpenChannel(channel).hostPath; }
 
 std::string TextEndOf(int channel) {
   Channel& ch = OutputChannel(channel);

@@ -36,12 +36,6 @@ void OpenFile(std::string_view name, int channel, OpenMode mode);
 /// An existing file that is no regular file (a device) is written as in
 /// output mode.
 void OpenDayFile(std::string_view name, int channel, const SameDayTest& sameDay);
-/// True when no input remains on an input channel.
-bool EndOfInput(int channel);
-/// The next byte of an input channel, or -1 at the end of input.
-int ReadByte(int channel);
-/// Puts back the byte that ReadByte just gave.
-void UnreadByte(int channel);
 void WriteText(int channel, std::string_view text);
 void WriteLine(int channel, std::string_view text);
 
@@ -92,12 +86,10 @@ bool ShareInputBlocks(int channel, int inputChannel, std::uint64_t from, std::ui
 void WriteOutBuffer(int channel);
 /// Closes the named channels, the last named first; channels not open are passed over.
 void CloseChannels(std::initializer_list<int> channels);
-/// Closes every open channel, lowest first, as the end of the run does: a
-/// day file then keeps its old content, since the run did not get to close
-/// it. A close that fails frees its channel and raises; the end of the run
-/// goes on closing the others.
-void CloseAll();
-/// Closes the lowest open channel, as CloseAll does; false when none is open.
+/// Closes the lowest open channel, as the end of the run does with each in
+/// turn: a day file then keeps its old content, since the run did not get
+/// to close it. A close that fails frees its channel and raises, so that the
+/// end of the run can go on closing the others. False when none is open.
 bool CloseNextOpen();
 
 /// An input channel seen as an InputSource (valid while the channel is open).
@@ -110,8 +102,6 @@ platform::FileStatus StatusOf(int channel);
 /// mark with text behind it gives the mark's offset, so that the file never
 /// passes for read whole.
 platform::FileStatus SeenOf(int channel);
-/// The host path of a channel's file.
-std::string HostPathOf(int channel);
 /// The last bytes (at most two) of the text an append channel was opened
 /// behind, before anything was written on it: empty for an empty file.
 std::string TextEndOf(int channel);

@@ -8,12 +8,18 @@
 #include <random>
 #include <sstream>
 
+#include "base/failure.h"
 #include "files/open_faults.h"
-#include "run/failure.h"
+#include "platform/test_host.h"
+#include "channel_helpers.h"
 #include "test_support.h"
 
 namespace kormel::files {
 namespace {
+
+using test_support::CloseAll;
+using test_support::EndOfInput;
+using test_support::ReadByte;
 
 namespace fs = std::filesystem;
 using platform::HostFault;
@@ -22,7 +28,7 @@ using platform::HostFault;
 int ErrorOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const run::Failure& failure) {
+  } catch (const base::Failure& failure) {
     return failure.number();
   }
   return 0;
@@ -136,7 +142,7 @@ TEST_F(ChannelTest, InputEndsAtTheEndOfFileMark) {
   EXPECT_EQ(ReadByte(1), -1);
 }
 
-TEST_F(ChannelTest, DeliversEveryByteAcrossBlocksAndUnreadsOne) {
+TEST_F(ChannelTest, DeliversEveryByteAcrossBlocksAndShowsTheNextOneFirst) {
   std::string bytes;
   for (std::size_t i = 0; i < 3 * kChannelBufferSize + 17; ++i) bytes += static_cast<char>(i % 26 == 25 ? 0 : 'a' + i % 26);
   Put("big", bytes + "\x1a" "tail");
@@ -144,9 +150,11 @@ TEST_F(ChannelTest, DeliversEveryByteAcrossBlocksAndUnreadsOne) {
   std::string got;
   for (int byte; (byte = ReadByte(1)) >= 0;) {
     got += static_cast<char>(byte);
-    if (got.size() % kChannelBufferSize == 0) {
-      UnreadByte(1);
-      EXPECT_EQ(ReadByte(1), byte);
+    if (got.size() % kChannelBufferSize == 0 && got.size() < bytes.size()) {
+      // At a block's end the next byte is there to look at before it is taken.
+      const int next = InputOf(1).Peek();
+      EXPECT_EQ(ReadByte(1), next);
+      got += static_cast<char>(next);
     }
   }
   EXPECT_EQ(got, bytes);
@@ -250,7 +258,9 @@ TEST_F(ChannelTest, FindsNamesWithoutRegardToCaseAndCreatesThemAsWritten) {
   };
   for (const auto& c : cases) {
     OpenFile(At(c.name), 1, OpenMode::input);
-    EXPECT_EQ(HostPathOf(1), At(c.found)) << c.name;
+    platform::FileStatus found;
+    ASSERT_EQ(platform::StatPath(At(c.found), found), HostFault::none) << c.found;
+    EXPECT_EQ(StatusOf(1).inode, found.inode) << c.name;
     CloseAll();
   }
 
@@ -264,14 +274,16 @@ TEST_F(ChannelTest, FindsNamesWithoutRegardToCaseAndCreatesThemAsWritten) {
 }
 
 TEST_F(ChannelTest, ClosesTheLastNamedChannelFirst) {
-  // Writing out to /dev/full fails with a full disk, which stops the list.
+  // Writing out to a full file fails with a full disk, which stops the list.
+  const std::string full = platform::AlwaysFullFile();
+  if (full.empty()) GTEST_SKIP() << "the host has no file that is always full";
   OpenFile(At("first"), 1, OpenMode::output);
-  OpenFile("/dev/full", 2, OpenMode::output);
+  OpenFile(full, 2, OpenMode::output);
   WriteText(1, "one");
   WriteText(2, "two");
   EXPECT_EQ(ErrorOf([] { CloseChannels({1, 2}); }), 61);
   EXPECT_EQ(Get("first"), "") << "channel 1 comes after channel 2";
-  EXPECT_EQ(ErrorOf([&] { OpenFile("/dev/full", 2, OpenMode::output); }), 0) << "a failed write-out frees its channel";
+  EXPECT_EQ(ErrorOf([&] { OpenFile(full, 2, OpenMode::output); }), 0) << "a failed write-out frees its channel";
   WriteText(2, "two");
   EXPECT_EQ(ErrorOf([] { CloseChannels({2, 1, 7}); }), 61);
   EXPECT_EQ(Get("first"), "one");
@@ -279,8 +291,10 @@ TEST_F(ChannelTest, ClosesTheLastNamedChannelFirst) {
 }
 
 TEST_F(ChannelTest, CloseAllRaisesAFailingCloseWithItsChannelFreedAndGoesOnWhenCalledAgain) {
+  const std::string full = platform::AlwaysFullFile();
+  if (full.empty()) GTEST_SKIP() << "the host has no file that is always full";
   OpenFile(At("a"), 1, OpenMode::output);
-  OpenFile("/dev/full", 2, OpenMode::output);
+  OpenFile(full, 2, OpenMode::output);
   OpenFile(At("c"), 3, OpenMode::append);
   Put("in", "i");
   OpenFile(At("in"), 200, OpenMode::input);

@@ -4,15 +4,17 @@
 #include <cstring>
 #include <new>
 
+#include "base/failure.h"
+#include "base/text.h"
 #include "files/file_names.h"
 #include "files/open_faults.h"
-#include "run/failure.h"
+#include "platform/host_shape.h"
 
 namespace kormel::files {
 namespace {
 
 using platform::HostFault;
-using run::RaiseError;
+using base::RaiseError;
 
 constexpr char kEndOfFileMark = '\x1a';
 
@@ -35,12 +37,12 @@ constexpr char kEndOfFileMark = '\x1a';
 // line.
 
 std::string TemporaryPathFor(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t leafStart = platform::LeafStart(path);
+  const std::string directory = path.substr(0, leafStart);
+  const std::string leaf = path.substr(leafStart);
   const std::size_t dot = leaf.rfind('.');
   const std::string stem = dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
-  return directory + "." + UpperCase(stem) + ".TMP";
+  return directory + "." + base::UpperCase(stem) + ".TMP";
 }
 
 std::unique_ptr<DayFile> DayFile::Open(const std::string& path,
@@ -56,8 +58,9 @@ std::unique_ptr<DayFile> DayFile::Open(const std::string& path,
     }
   }
   const std::string tempPath = TemporaryPathFor(target);
-  // One that a killed run left behind.
-  platform::RemoveFile(tempPath);
+  // One that a killed run left behind; one that cannot go makes the create
+  // below fail, which says why.
+  platform::Disregard(platform::RemoveFile(tempPath));
   int temp = -1;
   HostFault fault = platform::CreateNew(tempPath, platform::Access::readWrite, temp);
   if (fault != HostFault::none) {
@@ -81,7 +84,7 @@ std::unique_ptr<DayFile> DayFile::Open(const std::string& path,
   }
   file->block_.reset(new (std::nothrow) char[file->blockSize_]);
   if (!file->block_) {
-    RaiseError(run::error::kOutOfMemory, {"cannot read", target, "No memory for its buffer"});
+    RaiseError(base::error::kOutOfMemory, {"cannot read", target, "No memory for its buffer"});
   }
   file->state_ = State::comparing;
   return file;
@@ -231,7 +234,8 @@ HostFault DayFile::FollowOld() {
 
 // The old file is done with; its block may still serve the copying.
 void DayFile::CloseOld() {
-  if (old_ >= 0) platform::CloseHandle(old_);
+  // It was only read: a refused close loses nothing.
+  if (old_ >= 0) platform::Disregard(platform::CloseHandle(old_));
   old_ = -1;
 }
 
@@ -256,9 +260,11 @@ HostFault DayFile::Keep() {
 void DayFile::GiveUp() {
   CloseOld();
   block_.reset();
-  if (temp_ >= 0) platform::CloseHandle(temp_);
+  // Given up after a failure, which is the one reported; a temporary file
+  // left behind is removed by the next run's open.
+  if (temp_ >= 0) platform::Disregard(platform::CloseHandle(temp_));
   temp_ = -1;
-  if (state_ != State::done) platform::RemoveFile(tempPath_);
+  if (state_ != State::done) platform::Disregard(platform::RemoveFile(tempPath_));
   state_ = State::done;
 }
 

@@ -6,10 +6,13 @@
 #include <random>
 
 #include "files/channels.h"
+#include "channel_helpers.h"
 #include "test_support.h"
 
 namespace kormel::files {
 namespace {
+
+using test_support::CloseAll;
 
 namespace fs = std::filesystem;
 using platform::HostFault;
@@ -34,7 +37,8 @@ class DayFileTest : public ::testing::Test {
     fs::remove(At("FDLOG.076"));
     if (old) Put("FDLOG.076", *old);
     platform::FileStatus status;
-    platform::StatPath(At("FDLOG.076"), status);
+    // Without an old file the status says that it does not exist.
+    platform::Disregard(platform::StatPath(At("FDLOG.076"), status));
     std::unique_ptr<DayFile> file = DayFile::Open(At("FDLOG.076"), status, sameDay, block);
     for (std::size_t at = 0; at < content.size(); at += piece) {
       const std::size_t count = std::min(piece, content.size() - at);
@@ -123,7 +127,7 @@ TEST_F(DayFileTest, AFileOfAnotherDayOrNoneIsReplaced) {
 TEST_F(DayFileTest, TheOldFileStaysUntilTheNewTakesItsPlace) {
   Put("FDLOG.076", "old\r\n");
   platform::FileStatus status;
-  platform::StatPath(At("FDLOG.076"), status);
+  ASSERT_EQ(platform::StatPath(At("FDLOG.076"), status), platform::HostFault::none);
   {
     std::unique_ptr<DayFile> file = DayFile::Open(At("FDLOG.076"), status, kSameDay, 4);
     ASSERT_EQ(file->Write("new\r\n", 5), HostFault::none);
@@ -147,7 +151,7 @@ TEST_F(DayFileTest, ALinkStaysALinkAndTheAttributesStay) {
   fs::permissions(At("real/day"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink("real/day", At("FDLOG.076"));
   platform::FileStatus status;
-  platform::StatPath(At("FDLOG.076"), status);
+  ASSERT_EQ(platform::StatPath(At("FDLOG.076"), status), platform::HostFault::none);
   std::unique_ptr<DayFile> file = DayFile::Open(At("FDLOG.076"), status, kSameDay);
   ASSERT_EQ(file->Write("B\r\n", 3), HostFault::none);
   ASSERT_EQ(file->Keep(), HostFault::none);

@@ -3,28 +3,25 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+#include "base/text.h"
 #include "files/channels.h"
 #include "files/file_names.h"
 #include "files/host_path.h"
 #include "files/open_faults.h"
-#include "run/failure.h"
 
 namespace kormel::files {
 namespace {
 
 using platform::HostFault;
-using run::RaiseError;
-namespace error = run::error;
-
-char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using base::RaiseError;
+namespace error = base::error;
 
 bool HasWildcards(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
 }
 
 constexpr const char* kDoing = "cannot delete";
-
-bool Hidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
 // The entries of `directory` that the last component `pattern` names.
 std::vector<std::string> Matches(const HostPath& host, const std::string& pattern) {
@@ -44,7 +41,7 @@ std::vector<std::string> Matches(const HostPath& host, const std::string& patter
   if (platform::ListDirectory(host.directory, entries) != HostFault::none) return {};
   std::vector<std::string> matches;
   for (const platform::DirectoryEntry& entry : entries) {
-    if (!entry.isRegular || Hidden(entry.name)) continue;
+    if (!entry.isRegular || entry.hidden) continue;
     if (MatchesPattern(pattern, entry.name)) {
       matches.push_back(entry.name);
     }
@@ -61,7 +58,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       starAt = p++;
       resumeAt = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || Folded(pattern[p]) == Folded(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || base::UpperCaseLetter(pattern[p]) == base::UpperCaseLetter(name[n]))) {
       ++p;
       ++n;
     } else if (starAt != std::string_view::npos) {
@@ -106,7 +103,7 @@ void DeleteFiles(std::string_view name, const DeletionCheck& check) {
     platform::FileStatus status;
     fault = platform::StatPath(path, status);
     if (fault != HostFault::none) RaiseError(DeletionRefusal(fault), Refused(kDoing, path, fault));
-    if (IsOpen(keyDirectory + UpperCase(match), status)) {
+    if (IsOpen(keyDirectory + base::UpperCase(match), status)) {
       RaiseError(error::kFileAlreadyOpen, {kDoing, path, "The file is open"});
     }
     // A file without any write bit is read-only for every user, root too.
@@ -114,7 +111,7 @@ void DeleteFiles(std::string_view name, const DeletionCheck& check) {
       RaiseError(error::kPathFileAccessError, {kDoing, path, std::string(kReadOnlyReason)});
     }
     if (check) {
-      const run::FailureSubject subject(kDoing, path);
+      const base::FailureSubject subject(kDoing, path);
       check(status);
     }
     fault = platform::RemoveFile(path);

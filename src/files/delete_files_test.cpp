@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/failure.h"
 #include "files/channels.h"
-#include "run/failure.h"
+#include "channel_helpers.h"
 #include "test_support.h"
 
 namespace kormel::files {
 namespace {
+
+using test_support::CloseAll;
 
 namespace fs = std::filesystem;
 
@@ -74,7 +77,7 @@ TEST_F(DeleteFilesTest, ANameWithoutWildcardsDeletesTheOneFileTheLookupFinds) {
 
 TEST_F(DeleteFilesTest, AHiddenFileGoesOnlyWhenNamedInFull) {
   Make(".act.log");
-  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("*.log")); }), run::error::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("*.log")); }), base::error::kFileNotFound);
   DeleteFiles(In(".ACT.LOG"));
   EXPECT_EQ(Left(), std::vector<std::string>{});
 }
@@ -88,29 +91,29 @@ TEST_F(DeleteFilesTest, ALinkNamedInFullTakesTheFileItLeadsToAndStays) {
   EXPECT_TRUE(fs::is_symlink(dir_ / "ACTIVITY.LOG"));
   EXPECT_FALSE(fs::exists(dir_ / "mail/real.log"));
   // A link that leads nowhere any more names no file.
-  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("ACTIVITY.LOG")); }), run::error::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("ACTIVITY.LOG")); }), base::error::kFileNotFound);
 }
 
 TEST_F(DeleteFilesTest, NoMatchOrNoDirectoryRaises53) {
   fs::create_directory(dir_ / "SUB");
-  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("*.LOG")); }), run::error::kFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("SUB")); }), run::error::kFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("NODIR/X.LOG")); }), run::error::kFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("*.LOG/X")); }), run::error::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("*.LOG")); }), base::error::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("SUB")); }), base::error::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("NODIR/X.LOG")); }), base::error::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("*.LOG/X")); }), base::error::kFileNotFound);
 }
 
 TEST_F(DeleteFilesTest, AReadOnlyMatchRaises75AfterTheEarlierOnesAreGone) {
   for (const char* name : {"A.LOG", "B.LOG", "C.LOG"}) Make(name);
   fs::permissions(dir_ / "B.LOG",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("*.LOG")); }), run::error::kPathFileAccessError);
+  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("*.LOG")); }), base::error::kPathFileAccessError);
   EXPECT_EQ(Left(), (std::vector<std::string>{"B.LOG", "C.LOG"}));
 }
 
 TEST_F(DeleteFilesTest, AFileOpenOnAChannelRaises55) {
   Make("FDLOG.076");
   OpenFile(In("FDLOG.076"), 4, OpenMode::input);
-  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("fdlog.*")); }), run::error::kFileAlreadyOpen);
+  EXPECT_EQ(ErrorOf([&] { DeleteFiles(In("fdlog.*")); }), base::error::kFileAlreadyOpen);
   CloseAll();
   EXPECT_EQ(Left(), std::vector<std::string>{"FDLOG.076"});
 }
@@ -122,10 +125,10 @@ TEST_F(DeleteFilesTest, TheCheckSeesEachMatchAndCanKeepIt) {
   EXPECT_EQ(ErrorOf([&] {
               DeleteFiles(In("*.LOG"), [&](const platform::FileStatus& status) {
                 sizes.push_back(status.size);
-                if (sizes.size() == 2) run::RaiseError(run::error::kPermissionDenied);
+                if (sizes.size() == 2) base::RaiseError(base::error::kPermissionDenied);
               });
             }),
-            run::error::kPermissionDenied);
+            base::error::kPermissionDenied);
   EXPECT_EQ(sizes, (std::vector<std::uint64_t>{3, 3}));
   EXPECT_EQ(Left(), std::vector<std::string>{"B.LOG"});
 }

@@ -7,13 +7,17 @@
 #include <functional>
 #include <string>
 
+#include "base/failure.h"
 #include "files/channels.h"
 #include "files/delete_files.h"
-#include "run/failure.h"
+#include "platform/test_host.h"
+#include "channel_helpers.h"
 #include "test_support.h"
 
 namespace kormel::files {
 namespace {
+
+using test_support::CloseAll;
 
 namespace fs = std::filesystem;
 
@@ -21,8 +25,8 @@ namespace fs = std::filesystem;
 std::string LineOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const run::Failure& failure) {
-    return run::FailureLine(failure);
+  } catch (const base::Failure& failure) {
+    return base::FailureLine(failure);
   }
   return "";
 }
@@ -72,7 +76,9 @@ TEST_F(FailureDescriptionTest, AnOpenNamesTheHostPathWhatItWasForAndWhy) {
 }
 
 TEST_F(FailureDescriptionTest, AWriteOutNamesTheFileItCouldNotWriteTo) {
-  fs::create_symlink("/dev/full", At("full"));
+  const std::string full = platform::AlwaysFullFile();
+  if (full.empty()) GTEST_SKIP() << "the host has no file that is always full";
+  fs::create_symlink(full, At("full"));
   OpenFile(At("full"), 4, OpenMode::output);
   WriteText(4, "a line");
   EXPECT_EQ(LineOf([] { CloseChannels({4}); }),
@@ -92,7 +98,7 @@ TEST_F(FailureDescriptionTest, ADeletionNamesTheFileOrThePatternAndWhy) {
   // A check handed in names only why; the deletion says of which file.
   EXPECT_EQ(LineOf([&] {
               DeleteFiles(At("changed"), [](const platform::FileStatus&) {
-                run::RaiseError(70, run::Because("Changed since it was read"));
+                base::RaiseError(70, base::Because("Changed since it was read"));
               });
             }),
             "kormel: cannot delete " + At("changed") + ": Changed since it was read (error 70)");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace kormel::files {
 namespace {
@@ -12,7 +12,7 @@ std::string Completed(std::string_view name, Wildcards wildcards = Wildcards::re
                       const std::string& cwd = "/srv/fido") {
   try {
     return CompleteName(name, wildcards, cwd).key;
-  } catch (const run::Failure& failure) {
+  } catch (const base::Failure& failure) {
     return "error " + std::to_string(failure.number());
   }
 }
@@ -83,10 +83,6 @@ TEST(CompleteName, KeepsTheComponentsInTheCaseWritten) {
   const CompletedName name = CompleteName("Logs\\..\\LOGS/fdLog.076", Wildcards::refused, "/Srv/fido");
   EXPECT_EQ(name.key, "C:\\SRV\\FIDO\\LOGS\\FDLOG.076");
   EXPECT_EQ(name.components, (std::vector<std::string>{"Srv", "fido", "LOGS", "fdLog.076"}));
-}
-
-TEST(UpperCase, TurnsOnlyAToZ) {
-  EXPECT_EQ(UpperCase("az{`@AZ09\xe4\xff"), "AZ{`@AZ09\xe4\xff");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "base/text.h"
+#include "platform/host_shape.h"
+
 namespace kormel::files {
 namespace {
 
@@ -38,23 +41,21 @@ HostFault FindEntry(const std::string& directory, const std::string& written, st
 std::string ShownPath(const CompletedName& name, const HostPath& host) {
   if (host.fault == HostFault::none) return host.path();
   std::string shown = host.directory;
-  // Each directory found stands for one component, and ends in a '/'.
-  std::size_t found = 0;
-  for (char c : host.directory) found += c == '/';
-  for (std::size_t i = found - 1; i < name.components.size(); ++i) {
-    if (i + 1 > found) shown += '/';
-    shown += name.components[i];
+  const std::vector<std::string>& components = name.components;
+  for (std::size_t i = host.directoriesFound; i < components.size(); ++i) {
+    shown = i + 1 < components.size() ? platform::SubdirectoryPath(shown, components[i])
+                                      : shown + components[i];
   }
   return shown;
 }
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && UpperCase(a) == UpperCase(b);
+  return a.size() == b.size() && base::UpperCase(a) == base::UpperCase(b);
 }
 
 HostPath FindOnHost(const CompletedName& name) {
   HostPath host;
-  host.directory.push_back('/');
+  host.directory = platform::DriveRoot(name.drive);
   if (name.components.empty()) {
     // The root itself: a directory, named with an empty last component.
     host.leafFound = true;
@@ -71,7 +72,8 @@ HostPath FindOnHost(const CompletedName& name) {
       host.fault = HostFault::noDirectory;
       return host;
     }
-    host.directory += found + "/";
+    host.directory = platform::SubdirectoryPath(host.directory, found);
+    ++host.directoriesFound;
   }
   const std::string& last = name.components.back();
   host.fault = FindEntry(host.directory, last, host.leaf, host.leafFound);

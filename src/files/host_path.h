@@ -1,10 +1,11 @@
 // Finding a completed name on the host's file system.
 //
-// The design's file system ignores letter case; the host's does not. Each
+// DOS's file system ignores letter case; the host's does not. Each
 // component is looked up without regard to case (a to z folded): an exact
 // match wins, otherwise the first entry in name order that matches.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "files/file_names.h"
@@ -15,7 +16,8 @@ namespace kormel::files {
 /// Where a completed name lies on the host.
 struct HostPath {
   platform::HostFault fault = platform::HostFault::none;  ///< noDirectory, accessDenied, ...
-  std::string directory;  ///< the directory, as found on the host, ending in '/'
+  std::string directory;  ///< the directory, as found on the host, ending in its separator
+  std::size_t directoriesFound = 0;  ///< how many components `directory` stands for
   std::string leaf;       ///< the last component: as found, or as written when missing
   bool leafFound = false;
 

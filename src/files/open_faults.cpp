@@ -4,10 +4,10 @@ namespace kormel::files {
 namespace {
 
 using platform::HostFault;
-namespace error = run::error;
+namespace error = base::error;
 
 // Failures of the drive or device itself, whatever the operation; 0 for others.
-run::ErrorNumber DeviceLevel(HostFault fault) {
+base::ErrorNumber DeviceLevel(HostFault fault) {
   switch (fault) {
     case HostFault::locked: return error::kPermissionDenied;
     case HostFault::noDevice: return error::kDeviceUnavailable;
@@ -21,7 +21,7 @@ run::ErrorNumber DeviceLevel(HostFault fault) {
 }
 
 // "Any other refusal", and no more files, by mode.
-run::ErrorNumber OtherRefusal(OpenMode mode) {
+base::ErrorNumber OtherRefusal(OpenMode mode) {
   switch (mode) {
     case OpenMode::input: return error::kFileNotFound;
     case OpenMode::output: return error::kTooManyFiles;
@@ -32,8 +32,8 @@ run::ErrorNumber OtherRefusal(OpenMode mode) {
 
 }  // namespace
 
-run::ErrorNumber OpenRefusal(HostFault fault, OpenMode mode) {
-  if (run::ErrorNumber n = DeviceLevel(fault)) return n;
+base::ErrorNumber OpenRefusal(HostFault fault, OpenMode mode) {
+  if (base::ErrorNumber n = DeviceLevel(fault)) return n;
   switch (fault) {
     case HostFault::noDirectory: return error::kPathNotFound;
     case HostFault::accessDenied: return error::kPathFileAccessError;
@@ -41,8 +41,8 @@ run::ErrorNumber OpenRefusal(HostFault fault, OpenMode mode) {
   }
 }
 
-run::ErrorNumber CreateRefusal(HostFault fault, OpenMode mode) {
-  if (run::ErrorNumber n = DeviceLevel(fault)) return n;
+base::ErrorNumber CreateRefusal(HostFault fault, OpenMode mode) {
+  if (base::ErrorNumber n = DeviceLevel(fault)) return n;
   switch (fault) {
     case HostFault::noDirectory: return error::kPathNotFound;
     case HostFault::noSpace: return error::kTooManyFiles;
@@ -51,14 +51,18 @@ run::ErrorNumber CreateRefusal(HostFault fault, OpenMode mode) {
   }
 }
 
-run::ErrorNumber TransferRefusal(HostFault fault) {
-  if (run::ErrorNumber n = DeviceLevel(fault)) return n;
+base::ErrorNumber TransferRefusal(HostFault fault) {
+  if (base::ErrorNumber n = DeviceLevel(fault)) return n;
   return error::kPathFileAccessError;
 }
 
-run::ErrorNumber DeletionRefusal(HostFault fault) {
-  if (run::ErrorNumber n = DeviceLevel(fault)) return n;
+base::ErrorNumber DeletionRefusal(HostFault fault) {
+  if (base::ErrorNumber n = DeviceLevel(fault)) return n;
   return fault == HostFault::accessDenied ? error::kPathFileAccessError : error::kFileNotFound;
+}
+
+void RaiseStatusRefusal(HostFault fault, OpenMode mode, const std::string& path) {
+  base::RaiseError(OpenRefusal(fault, mode), Refused("cannot check", path, fault));
 }
 
 std::string_view OpenDoing(OpenMode mode) {
@@ -71,7 +75,7 @@ std::string_view OpenDoing(OpenMode mode) {
   return "cannot open";
 }
 
-run::FailureDescription Refused(std::string_view doing, std::string path, HostFault fault) {
+base::FailureDescription Refused(std::string_view doing, std::string path, HostFault fault) {
   return {std::string(doing), std::move(path), platform::ReasonOf(fault)};
 }
 

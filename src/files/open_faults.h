@@ -5,21 +5,25 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "files/channels.h"
 #include "platform/file_system.h"
-#include "run/failure.h"
 
 namespace kormel::files {
 
 /// The number for a refused open of an existing file.
-run::ErrorNumber OpenRefusal(platform::HostFault fault, OpenMode mode);
+base::ErrorNumber OpenRefusal(platform::HostFault fault, OpenMode mode);
+/// Raises, for a failed status check of the file at `path` open in `mode`,
+/// what opening it in that mode raises for the same fault.
+[[noreturn]] void RaiseStatusRefusal(platform::HostFault fault, OpenMode mode,
+                                     const std::string& path);
 /// The number for a refused create of a missing file (output and append mode).
-run::ErrorNumber CreateRefusal(platform::HostFault fault, OpenMode mode);
+base::ErrorNumber CreateRefusal(platform::HostFault fault, OpenMode mode);
 /// The number for a refused read, write (other than a full disk) or close.
-run::ErrorNumber TransferRefusal(platform::HostFault fault);
+base::ErrorNumber TransferRefusal(platform::HostFault fault);
 /// The number for a refused deletion: 75 for refused access, 53 for any
 /// other refusal that is not the device's own.
-run::ErrorNumber DeletionRefusal(platform::HostFault fault);
+base::ErrorNumber DeletionRefusal(platform::HostFault fault);
 
 /// The reason given for a file with no write permission bit at all, which
 /// kormel refuses to change for every user, root too.
@@ -30,6 +34,6 @@ inline constexpr std::string_view kReadOnlyReason = "Read-only (no write permiss
 std::string_view OpenDoing(OpenMode mode);
 
 /// A refusal by the host: `doing` to `path`, in the host's words for `fault`.
-run::FailureDescription Refused(std::string_view doing, std::string path, platform::HostFault fault);
+base::FailureDescription Refused(std::string_view doing, std::string path, platform::HostFault fault);
 
 }  // namespace kormel::files

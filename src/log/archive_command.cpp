@@ -1,55 +1,49 @@
 #include "log/archive_command.h"
 
+#include <optional>
+
+#include "base/failure.h"
+#include "base/output_names.h"
+#include "platform/interpreter.h"
+
 namespace kormel::log {
 
-std::string_view ArchiverVerb(run::ArchiverKind archiver) {
+std::string_view ArchiverVerb(base::ArchiverKind archiver) {
   switch (archiver) {
-    case run::ArchiverKind::zip: return "PKZIP";
-    case run::ArchiverKind::lzh: return "LHA A";
-    case run::ArchiverKind::arj: return "ARJ A";
-    case run::ArchiverKind::none: break;
+    case base::ArchiverKind::zip: return "PKZIP";
+    case base::ArchiverKind::lzh: return "LHA A";
+    case base::ArchiverKind::arj: return "ARJ A";
+    case base::ArchiverKind::none: break;
   }
   return {};
 }
 
-std::string ArchiveName(const std::string& destination, const std::string& period,
-                        const std::string& extension) {
-  return destination + "FDLOG" + period + "." + extension;
-}
-
-std::string ArchiveCommandText(const run::RunSettings& settings, const std::string& period,
-                               const run::DayNumber& dayNumber) {
-  if (settings.archiver == run::ArchiverKind::none) return {};
+std::string ArchiveCommandText(const base::RunSettings& settings, const std::string& period,
+                               const base::DayNumber& dayNumber) {
+  if (settings.archiver == base::ArchiverKind::none) return {};
   const std::string& destination = settings.destination();
   std::string text(ArchiverVerb(settings.archiver));
   text += ' ';
-  text += ArchiveName(destination, period, settings.archiveExtension);
+  text += destination + base::ArchiveLeaf(period, settings.archiveExtension);
   text += ' ';
-  text += destination + "FDLOG." + dayNumber;
+  text += destination + std::string(base::kDayCopyStem) + dayNumber;
   return text;
 }
 
-std::string HostArchiveCommand(run::ArchiverKind archiver, const std::string& archivePath,
+std::string HostArchiveCommand(base::ArchiverKind archiver, const std::string& archivePath,
                                const std::string& dayCopyPath) {
   std::string line(ArchiverVerb(archiver));
-  line += ' ';
-  line += ShellQuoted(archivePath);
-  line += ' ';
-  line += ShellQuoted(dayCopyPath);
-  return line;
-}
-
-std::string ShellQuoted(std::string_view text) {
-  std::string word = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      word += "'\\''";
-    } else {
-      word += c;
+  for (const std::string& path : {archivePath, dayCopyPath}) {
+    const std::optional<std::string> word = platform::QuotedForInterpreter(path);
+    if (!word) {
+      base::RaiseError(base::error::kBadFileName,
+                       {"cannot give the command interpreter", path,
+                        "It would read the name as more than a name"});
     }
+    line += ' ';
+    line += *word;
   }
-  word += '\'';
-  return word;
+  return line;
 }
 
 }  // namespace kormel::log

@@ -2,22 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include "base/failure.h"
 #include "log/run_command.h"
+#include "platform/interpreter.h"
+#include "test_support.h"
 
 namespace kormel::log {
 namespace {
 
-run::RunSettings Settings(run::ArchiverKind archiver, const char* extension,
+base::RunSettings Settings(base::ArchiverKind archiver, const char* extension,
                           const std::string& destination) {
-  run::RunSettings settings;
+  base::RunSettings settings;
   settings.archiver = archiver;
   settings.archiveExtension = extension;
-  settings.items[run::item::kDestination] = destination;
+  settings.items[base::item::kDestination] = destination;
   return settings;
 }
 
 TEST(ArchiveCommandText, JoinsVerbArchiveAndDayCopyAsConfigured) {
-  using run::ArchiverKind;
+  using base::ArchiverKind;
   struct Case {
     ArchiverKind archiver;
     const char* extension;
@@ -45,8 +48,8 @@ TEST(ArchiveCommandText, JoinsVerbArchiveAndDayCopyAsConfigured) {
 
 TEST(ArchiveCommandText, FitsTheLimitUpToADestinationOf48Characters) {
   for (std::size_t length : {47, 48, 49}) {
-    const run::RunSettings settings =
-        Settings(run::ArchiverKind::arj, "ARJ", std::string(length - 1, 'd') + "/");
+    const base::RunSettings settings =
+        Settings(base::ArchiverKind::arj, "ARJ", std::string(length - 1, 'd') + "/");
     const std::size_t monthly = ArchiveCommandText(settings, "03", "076").size();
     const std::size_t daily = ArchiveCommandText(settings, "076", "076").size();
     EXPECT_EQ(monthly, 27 + 2 * length);
@@ -55,19 +58,22 @@ TEST(ArchiveCommandText, FitsTheLimitUpToADestinationOf48Characters) {
   }
 }
 
-TEST(ShellQuoted, MakesOneWordThatTheShellTakesLiterally) {
-  EXPECT_EQ(ShellQuoted("/srv/fido/logs/FDLOG03.ZIP"), "'/srv/fido/logs/FDLOG03.ZIP'");
-  EXPECT_EQ(ShellQuoted("it's"), "'it'\\''s'");
-  EXPECT_EQ(ShellQuoted("$(rm -rf x) `y` a b"), "'$(rm -rf x) `y` a b'");
-  EXPECT_EQ(ShellQuoted(""), "''");
+// The quoting itself is the interpreter's (platform/interpreter_*_test.cpp).
+TEST(HostArchiveCommand, QuotesBothHostPathsForTheInterpreter) {
+  const auto word = [](const char* path) { return *platform::QuotedForInterpreter(path); };
+  EXPECT_EQ(HostArchiveCommand(base::ArchiverKind::zip, "/srv/fido/logs/FDLOG03.ZIP",
+                               "/srv/fido/logs/FDLOG.076"),
+            "PKZIP " + word("/srv/fido/logs/FDLOG03.ZIP") + " " + word("/srv/fido/logs/FDLOG.076"));
+  EXPECT_EQ(HostArchiveCommand(base::ArchiverKind::lzh, "/a b/FDLOG076.LZH", "/a b/FDLOG.076"),
+            "LHA A " + word("/a b/FDLOG076.LZH") + " " + word("/a b/FDLOG.076"));
 }
 
-TEST(HostArchiveCommand, QuotesBothHostPaths) {
-  EXPECT_EQ(HostArchiveCommand(run::ArchiverKind::zip, "/srv/fido/logs/FDLOG03.ZIP",
-                               "/srv/fido/logs/FDLOG.076"),
-            "PKZIP '/srv/fido/logs/FDLOG03.ZIP' '/srv/fido/logs/FDLOG.076'");
-  EXPECT_EQ(HostArchiveCommand(run::ArchiverKind::lzh, "/a b/FDLOG076.LZH", "/a b/FDLOG.076"),
-            "LHA A '/a b/FDLOG076.LZH' '/a b/FDLOG.076'");
+TEST(HostArchiveCommand, RefusesAPathTheInterpreterCannotTakeAsOneWord) {
+  for (const char* path : {"/srv/100%/FDLOG.076", "/srv/\"q\"/FDLOG.076"}) {
+    const int number = test_support::ErrorOf(
+        [&] { HostArchiveCommand(base::ArchiverKind::zip, "/srv/FDLOG03.ZIP", path); });
+    EXPECT_EQ(number, platform::QuotedForInterpreter(path) ? 0 : base::error::kBadFileName) << path;
+  }
 }
 
 }  // namespace

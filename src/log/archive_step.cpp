@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+#include "base/output_names.h"
 #include "files/delete_files.h"
 #include "files/file_names.h"
 #include "files/host_path.h"
@@ -12,14 +14,14 @@
 #include "log/maintenance_day.h"
 #include "log/run_command.h"
 #include "platform/file_system.h"
-#include "run/failure.h"
+#include "platform/interpreter.h"
 
 namespace kormel::log {
 namespace {
 
 using platform::HostFault;
-using run::RaiseError;
-namespace error = run::error;
+using base::RaiseError;
+namespace error = base::error;
 
 constexpr const char* kMaintenanceBatch = "month.bat";
 
@@ -46,21 +48,19 @@ void Sync(const std::string& hostPath) {
 // Runs the archive command and makes sure its archive is on the disk before
 // the day copy goes. A command that fails, or leaves no archive behind,
 // keeps the day copy and raises 5.
-void ArchiveDayCopy(const run::RunSettings& settings, const run::RunDate& date,
+void ArchiveDayCopy(const base::RunSettings& settings, const base::RunDate& date,
                     platform::Console& screen) {
-  const std::string& period =
-      settings.archivePeriod == run::ArchivePeriod::daily ? date.dayNumber : date.monthText;
-  const std::string commandText = ArchiveCommandText(settings, period, date.dayNumber);
+  const std::string commandText =
+      ArchiveCommandText(settings, base::ArchivePeriodText(settings, date), date.dayNumber);
   // The command's limit is on its text; nothing runs when that is too long.
   CheckCommandLength(commandText);
   // The archive is no file kormel opens: its name is longer than the day
   // copy's, and only the host has to reach it.
-  const files::HostPath archive = Locate(
-      ArchiveName(settings.destination(), period, settings.archiveExtension), files::Length::host);
-  const files::HostPath dayCopy = Locate(DayCopyName(settings, date));
+  const files::HostPath archive = Locate(base::ArchiveName(settings, date), files::Length::host);
+  const files::HostPath dayCopy = Locate(base::DayCopyName(settings, date));
   const std::string line = HostArchiveCommand(settings.archiver, archive.path(), dayCopy.path());
 
-  const int status = RunCommand(commandText, {"-c", line}, screen);
+  const int status = RunCommand(commandText, platform::CommandArguments(line), screen);
   if (status != 0) {
     RaiseError(error::kIllegalFunctionCall, {"the archive command failed:", line,
                                              "Exited with status " + std::to_string(status)});
@@ -74,18 +74,18 @@ void ArchiveDayCopy(const run::RunSettings& settings, const run::RunDate& date,
   }
   Sync(archive.path());
   Sync(archive.directory);
-  files::DeleteFiles(DayCopyName(settings, date));
+  files::DeleteFiles(base::DayCopyName(settings, date));
 }
 
 // Flushes what holds the mailer log's lines now, so that a crash right after
 // the log is deleted loses none of them.
-void SyncDayFiles(const run::RunSettings& settings, const run::RunDate& date, bool dayCopyKept) {
+void SyncDayFiles(const base::RunSettings& settings, const base::RunDate& date, bool dayCopyKept) {
   std::vector<std::string> names;
-  if (dayCopyKept) names.push_back(DayCopyName(settings, date));
-  if (settings.transmissionHistory == run::kYes) {
-    names.push_back(TransmissionHistoryName(settings, date));
+  if (dayCopyKept) names.push_back(base::DayCopyName(settings, date));
+  if (settings.transmissionHistory == base::kYes) {
+    names.push_back(base::TransmissionHistoryName(settings, date));
   }
-  if (settings.fatalErrors == run::kYes) names.push_back(FatalErrorsName(settings));
+  if (settings.fatalErrors == base::kYes) names.push_back(base::FatalErrorsName(settings));
   std::vector<std::string> directories;
   for (const std::string& name : names) {
     const files::HostPath host = Locate(name);
@@ -100,48 +100,47 @@ void SyncDayFiles(const run::RunSettings& settings, const run::RunDate& date, bo
 // Deletes the mailer log only while it is the file the splitter read to its
 // end: one the mail program has written to since, or put in its place, is
 // held by another program (70) and stays.
-void DeleteMailerLog(const run::RunSettings& settings, const SplitOutcome& split) {
+void DeleteMailerLog(const base::RunSettings& settings, const SplitOutcome& split) {
   const platform::FileStatus& seen = split.mailerLog;
   files::DeleteFiles(settings.mailerLog(), [&seen](const platform::FileStatus& now) {
     if (now.device != seen.device || now.inode != seen.inode || now.size != seen.size ||
         now.modifiedNs != seen.modifiedNs) {
       RaiseError(error::kPermissionDenied,
-                 run::Because("The mail program has changed it since it was read"));
+                 base::Because("The mail program has changed it since it was read"));
     }
   });
 }
 
-// month.bat of the current directory, in whatever case it is written, runs
-// as a script of the interpreter; without one the interpreter is given the
-// name as it stands and says itself that it found nothing.
+// month.bat of the current directory, in whatever case it is written, is
+// what the interpreter runs; without one the interpreter is given the name as
+// it stands and says itself that it found nothing.
 void RunMaintenanceBatch(platform::Console& screen) {
-  screen.Write("");
   screen.EndLine();
   screen.Write("Executing monthly maintenance batch...");
   screen.EndLine();
   const files::HostPath batch = Locate(kMaintenanceBatch);
   platform::FileStatus status;
-  if (batch.leafFound && platform::StatPath(batch.path(), status) == HostFault::none &&
-      status.isRegular) {
-    RunCommand(kMaintenanceBatch, {"./" + batch.leaf}, screen);
-  } else {
-    RunCommand(kMaintenanceBatch, {"-c", kMaintenanceBatch}, screen);
-  }
+  const bool found = batch.leafFound &&
+                     platform::StatPath(batch.path(), status) == HostFault::none &&
+                     status.isRegular;
+  RunCommand(kMaintenanceBatch,
+             platform::BatchArguments(kMaintenanceBatch, found ? batch.leaf : std::string()),
+             screen);
 }
 
 }  // namespace
 
-void ArchiveStep(run::RunSettings& settings, const run::RunDate& date, const SplitOutcome& split,
+void ArchiveStep(base::RunSettings& settings, const base::RunDate& date, const SplitOutcome& split,
                  platform::Console& screen) {
   // The mailer log goes last, once its lines are safe elsewhere: a failed
   // archive command leaves it, so that the next run rebuilds the same day copy.
   bool dayCopyKept = true;
-  if (settings.archivePeriod != run::ArchivePeriod::none &&
-      settings.archiver != run::ArchiverKind::none) {
+  if (settings.archivePeriod != base::ArchivePeriod::none &&
+      settings.archiver != base::ArchiverKind::none) {
     ArchiveDayCopy(settings, date, screen);
     dayCopyKept = false;
   }
-  if (run::FirstLetterIs(settings.items[run::item::kDeleteMailerLog], 'Y')) {
+  if (base::FirstLetterIs(settings.items[base::item::kDeleteMailerLog], 'Y')) {
     SyncDayFiles(settings, date, dayCopyKept);
     DeleteMailerLog(settings, split);
   }

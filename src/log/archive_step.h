@@ -2,14 +2,14 @@
 // day copy, deleting the mailer log when asked to, and the maintenance batch.
 #pragma once
 
+#include "base/run_date.h"
+#include "base/settings.h"
 #include "log/log_splitter.h"
 #include "platform/console.h"
-#include "run/run_date.h"
-#include "run/settings.h"
 
 namespace kormel::log {
 
-void ArchiveStep(run::RunSettings& settings, const run::RunDate& date, const SplitOutcome& split,
+void ArchiveStep(base::RunSettings& settings, const base::RunDate& date, const SplitOutcome& split,
                  platform::Console& screen);
 
 }  // namespace kormel::log

@@ -16,7 +16,7 @@ std::int64_t DayCount(const platform::CalendarDate& date) {
 
 // Whether the run's year, the last four characters of its date text, has a
 // 29 February.
-bool HasLeapDay(const run::RunDate& date) {
+bool HasLeapDay(const base::RunDate& date) {
   if (date.dateText.size() < 4) return false;
   int year = 0;
   for (char c : date.dateText.substr(date.dateText.size() - 4)) {
@@ -29,14 +29,14 @@ bool HasLeapDay(const run::RunDate& date) {
 }  // namespace
 
 bool WithinRunDay(const platform::CalendarDate& changed, const platform::CalendarDate& now,
-                  const run::RunDate& date) {
+                  const base::RunDate& date) {
   const std::int64_t daysBefore = DayCount(now) - DayCount(changed);
   if (daysBefore == 0) return true;
   return daysBefore == 1 && date.dayNumber == "060" && date.monthText == "03" &&
          date.dayOfMonth == 1 && HasLeapDay(date);
 }
 
-files::SameDayTest DayFileScope(const run::RunDate& date) {
+files::SameDayTest DayFileScope(const base::RunDate& date) {
   return [date](std::int64_t changedNs, std::int64_t nowNs) {
     return WithinRunDay(platform::LocalDateOf(changedNs), platform::LocalDateOf(nowNs), date);
   };

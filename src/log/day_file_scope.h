@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
+#include "base/run_date.h"
 #include "files/day_file.h"
 #include "platform/clock.h"
-#include "run/run_date.h"
 
 namespace kormel::log {
 
@@ -19,9 +19,9 @@ namespace kormel::log {
 /// same calendar day, or, on 1 March with day number 060, on 29 February just
 /// before.
 bool WithinRunDay(const platform::CalendarDate& changed, const platform::CalendarDate& now,
-                  const run::RunDate& date);
+                  const base::RunDate& date);
 
 /// The same test on file times, both read from the file system's clock.
-files::SameDayTest DayFileScope(const run::RunDate& date);
+files::SameDayTest DayFileScope(const base::RunDate& date);
 
 }  // namespace kormel::log

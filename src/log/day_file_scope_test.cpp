@@ -31,7 +31,7 @@ TEST(WithinRunDay, TheSameCalendarDayAndOnTheSecondDay060AlsoTheLeapDayBefore) {
       {"03-01-2017", {2017, 2, 28}, {2017, 3, 1}, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(WithinRunDay(c.changed, c.now, run::RunDateFromText(c.runDate)), c.within)
+    EXPECT_EQ(WithinRunDay(c.changed, c.now, base::RunDateFromText(c.runDate)), c.within)
         << c.runDate << ": changed " << c.changed.year << "-" << c.changed.month << "-"
         << c.changed.day << ", now " << c.now.year << "-" << c.now.month << "-" << c.now.day;
   }

@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
+#include "base/failure.h"
 #include "platform/byte_marks.h"
-#include "run/failure.h"
 
 namespace kormel::log {
 namespace {
@@ -26,7 +26,7 @@ LineReader::LineReader(files::InputSource& input)
   oddMarks_.reset(new (std::nothrow) std::uint64_t[kMarkWords]);
   lfMarks_.reset(new (std::nothrow) std::uint64_t[kMarkWords]);
   if (!buffer_ || !crMarks_ || !oddMarks_ || !lfMarks_) {
-    run::RaiseError(run::error::kOutOfStringSpace,
+    base::RaiseError(base::error::kOutOfStringSpace,
                     {"cannot read", input_.Name(), "No memory for the line buffer"});
   }
 }
@@ -256,7 +256,7 @@ void LineReader::EndPlainRun(const PlainRun& run) {
 
 bool LineReader::FillBuffer() {
   if (tooLong_) {
-    run::RaiseError(run::error::kIllegalFunctionCall,
+    base::RaiseError(base::error::kIllegalFunctionCall,
                     {"cannot read", input_.Name(),
                      "A line reaches " + std::to_string(kMaxLineLength + 1) + " bytes"});
   }
@@ -278,24 +278,6 @@ bool LineReader::FillBuffer() {
     MarkLines(marked_);
   }
   return inLine_ || scan_ < end_;
-}
-
-bool LineReader::HasInput() {
-  while (!inLine_ && scan_ == end_) {
-    if (ended_) return false;
-    FillBuffer();
-  }
-  return true;
-}
-
-void LineReader::ReadLine(std::string& line) {
-  while (!NextLine()) {
-    if (!FillBuffer()) {
-      line.clear();
-      return;
-    }
-  }
-  line.assign(current());
 }
 
 }  // namespace kormel::log

@@ -51,12 +51,8 @@ class LineReader {
   /// Raises 5 when a line reaches 32,767 bytes. False when no input remains.
   bool FillBuffer();
 
-  /// Takes the next line that the buffer holds whole; false when the buffer
-  /// must be filled first (or no input remains).
-  bool NextLine() { return CollectLine(); }
-
-  /// Takes, as NextLine would, every line that the buffer holds whole, and
-  /// returns when the buffer must be filled again. Every line goes to
+  /// Takes every line that the buffer holds whole, and returns when the
+  /// buffer must be filled again. Every line goes to
   /// copy(line, verbatim) in order: `verbatim` holds the bytes of one line
   /// or of several lines in a row, their CR LF included, as the buffer holds
   /// them; when it is empty, `line` is one line without its line end (one
@@ -69,7 +65,7 @@ class LineReader {
   void ForEachLine(const ByteSet& sorted, Sort&& sort, Copy&& copy);
 
   /// The line taken last, and the line before it. Both stay valid until the
-  /// next call of NextLine, ForEachLine or FillBuffer.
+  /// next call of ForEachLine or FillBuffer.
   std::string_view current() const { return view(current_); }
   std::string_view previous() const { return view(previous_); }
 
@@ -80,13 +76,6 @@ class LineReader {
   /// of the log can be written from the buffer in large pieces; and as long
   /// as every line comes so, the pieces are the input from its start.
   std::string_view verbatim() const { return verbatim_; }
-
-  /// True while input remains.
-  bool HasInput();
-
-  /// Reads the next line into `line`, which it replaces. Call only while
-  /// HasInput is true.
-  void ReadLine(std::string& line);
 
  private:
   // Marks a search that must be made afresh.

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "run/failure.h"
+#include "base/failure.h"
+#include "text_input.h"
 
 namespace kormel::log {
 namespace {
@@ -36,7 +37,7 @@ struct Reading {
 // `sorted`. The verbatim bytes copied over one batch must still be intact
 // when the batch ends, since the day copy is written from them only then.
 Reading ReadAll(std::string_view text, std::size_t blockSize, const ByteSet& sorted) {
-  files::TextInput input(text, blockSize);
+  test_support::TextInput input(text, blockSize);
   LineReader reader(input);
   Reading out;
   bool allVerbatim = true;
@@ -98,19 +99,6 @@ const ByteSet kSortedSets[] = {AllBytes(), ByteSet{}, [] {
                                  return some;
                                }()};
 
-// The same through HasInput and ReadLine.
-Lines ReadLineByLine(std::string_view text, std::size_t blockSize) {
-  files::TextInput input(text, blockSize);
-  LineReader reader(input);
-  Lines lines;
-  std::string line;
-  while (reader.HasInput()) {
-    reader.ReadLine(line);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 struct Case {
   const char* name;
   std::string input;
@@ -164,7 +152,6 @@ TEST(LineReader, ReadsEveryCaseAtEveryBlockSize) {
         EXPECT_EQ(reading.sharable, c.input.substr(0, reading.sharable.size()));
         ExpectSorting(reading, c.lines, sorted);
       }
-      EXPECT_EQ(ReadLineByLine(c.input, blockSize), c.lines);
     }
   }
 }
@@ -175,7 +162,7 @@ TEST(LineReader, ALineOf32767BytesRaises5) {
   for (const std::string& text : {tooLong, withCrAfterLf}) {
     for (std::size_t blockSize : kBlockSizes) {
       SCOPED_TRACE("blocks of " + std::to_string(blockSize));
-      files::TextInput input(text, blockSize);
+      test_support::TextInput input(text, blockSize);
       LineReader reader(input);
       try {
         while (reader.FillBuffer()) {
@@ -185,8 +172,8 @@ TEST(LineReader, ALineOf32767BytesRaises5) {
               [](std::string_view, std::string_view) {});
         }
         ADD_FAILURE() << "no failure raised";
-      } catch (const run::Failure& failure) {
-        EXPECT_EQ(failure.number(), run::error::kIllegalFunctionCall);
+      } catch (const base::Failure& failure) {
+        EXPECT_EQ(failure.number(), base::error::kIllegalFunctionCall);
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/output_names.h"
 #include "files/channels.h"
 #include "log/day_copy.h"
 #include "log/day_file_scope.h"
@@ -14,7 +15,10 @@ namespace kormel::log {
 namespace {
 
 using files::OpenMode;
-using run::kYes;
+using base::DayCopyName;
+using base::FatalErrorsName;
+using base::kYes;
+using base::TransmissionHistoryName;
 
 // A file that collects lines: FDFATAL.ERR or FDTRANS.<day number>. Short
 // lines go straight into its buffer. When a line must first write the buffer
@@ -124,19 +128,7 @@ std::string_view LineEndToFollow(std::string_view textEnd) {
 
 }  // namespace
 
-std::string DayCopyName(const run::RunSettings& settings, const run::RunDate& date) {
-  return settings.destination() + "FDLOG." + date.dayNumber;
-}
-
-std::string TransmissionHistoryName(const run::RunSettings& settings, const run::RunDate& date) {
-  return settings.destination() + "FDTRANS." + date.dayNumber;
-}
-
-std::string FatalErrorsName(const run::RunSettings& settings) {
-  return settings.destination() + "FDFATAL.ERR";
-}
-
-SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& date) {
+SplitOutcome LogSplitter(const base::RunSettings& settings, const base::RunDate& date) {
   const bool fatal = settings.fatalErrors == kYes;
   const bool history = settings.transmissionHistory == kYes;
 
@@ -155,7 +147,7 @@ SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& d
   files::ReserveSpace(channel::kDayCopy, files::StatusOf(channel::kMailerLog).size);
   if (fatal) {
     files::WriteText(channel::kFatalErrors, LineEndToFollow(files::TextEndOf(channel::kFatalErrors)));
-    files::WriteLine(channel::kFatalErrors, "-- " + run::CurrentDateText());
+    files::WriteLine(channel::kFatalErrors, "-- " + base::CurrentDateText());
   }
 
   LineReader reader(files::InputOf(channel::kMailerLog));

@@ -5,9 +5,9 @@
 // lines into FDTRANS.<day number>. The mailer log itself is only read.
 #pragma once
 
+#include "base/run_date.h"
+#include "base/settings.h"
 #include "platform/file_system.h"
-#include "run/run_date.h"
-#include "run/settings.h"
 
 namespace kormel::log {
 
@@ -24,12 +24,7 @@ struct SplitOutcome {
   platform::FileStatus mailerLog;
 };
 
-/// The names of the day's output files.
-std::string DayCopyName(const run::RunSettings& settings, const run::RunDate& date);
-std::string TransmissionHistoryName(const run::RunSettings& settings, const run::RunDate& date);
-std::string FatalErrorsName(const run::RunSettings& settings);
-
 /// Makes the pass; all its files are closed when it returns.
-SplitOutcome LogSplitter(const run::RunSettings& settings, const run::RunDate& date);
+SplitOutcome LogSplitter(const base::RunSettings& settings, const base::RunDate& date);
 
 }  // namespace kormel::log

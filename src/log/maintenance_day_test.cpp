@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_date.h"
+#include "base/run_date.h"
 
 namespace kormel::log {
 namespace {
@@ -37,7 +37,7 @@ TEST(MonthEndDay, ShortensDay31ToTheMonthsLastDayAndLeavesOthers) {
       {"03-16-1996", 32, 32, false},
   };
   for (const Case& c : cases) {
-    const run::RunDate date = run::RunDateFromText(c.date);
+    const base::RunDate date = base::RunDateFromText(c.date);
     const std::int16_t day = MonthEndDay(c.maintenanceDay, date.monthText, date.leapFlag);
     EXPECT_EQ(day, c.expectedDay) << c.date << " day " << c.maintenanceDay;
     EXPECT_EQ(date.dayOfMonth == day, c.runs) << c.date << " day " << c.maintenanceDay;

@@ -1,28 +1,23 @@
 #include "log/run_command.h"
 
+#include <optional>
+
+#include "base/failure.h"
 #include "platform/file_system.h"
+#include "platform/interpreter.h"
 #include "platform/process.h"
-#include "run/failure.h"
 
 namespace kormel::log {
 namespace {
 
-using run::RaiseError;
-namespace error = run::error;
-
-constexpr std::string_view kInterpreterEntry = "COMSPEC=";
-constexpr std::string_view kPathEntry = "PATH=";
-constexpr const char* kStandardInterpreter = "/bin/sh";
-
-bool BeginsWith(std::string_view text, std::string_view head) {
-  return text.substr(0, head.size()) == head;
-}
+using base::RaiseError;
+namespace error = base::error;
 
 // The first candidate that is a directory; empty when there is none.
 std::string ToolDirectory() {
   const std::string executableDirectory = platform::ExecutableDirectory();
   if (executableDirectory.empty()) return {};
-  for (const std::string& candidate : ToolDirectoryCandidates(executableDirectory)) {
+  for (const std::string& candidate : platform::ToolDirectoryCandidates(executableDirectory)) {
     platform::FileStatus status;
     if (platform::StatPath(candidate, status) == platform::HostFault::none && status.isDirectory) {
       return candidate;
@@ -34,29 +29,27 @@ std::string ToolDirectory() {
 }  // namespace
 
 std::string InterpreterOf(const std::vector<std::string>& environment) {
-  for (const std::string& entry : environment) {
-    if (BeginsWith(entry, kInterpreterEntry)) return entry.substr(kInterpreterEntry.size());
-  }
-  return kStandardInterpreter;
+  const std::optional<std::size_t> entry =
+      platform::FindEnvironmentEntry(environment, platform::kInterpreterVariable);
+  if (!entry) return platform::StandardInterpreter();
+  return environment[*entry].substr(platform::kInterpreterVariable.size() + 1);
 }
 
 std::vector<std::string> CommandEnvironment(std::vector<std::string> environment,
                                             const std::string& toolDirectory,
                                             const std::string& standardPath) {
   if (toolDirectory.empty()) return environment;
-  for (std::string& entry : environment) {
-    if (!BeginsWith(entry, kPathEntry)) continue;
-    if (entry.size() > kPathEntry.size()) entry += ':';
+  const std::string_view name = platform::kSearchPathVariable;
+  const char separator = platform::SearchPathSeparator();
+  const std::optional<std::size_t> found = platform::FindEnvironmentEntry(environment, name);
+  if (found) {
+    std::string& entry = environment[*found];
+    if (entry.size() > name.size() + 1) entry += separator;
     entry += toolDirectory;
-    return environment;
+  } else {
+    environment.push_back(std::string(name) + "=" + standardPath + separator + toolDirectory);
   }
-  environment.push_back(std::string(kPathEntry) + standardPath + ":" + toolDirectory);
   return environment;
-}
-
-std::vector<std::string> ToolDirectoryCandidates(const std::string& executableDirectory) {
-  return {executableDirectory + "/" KORMEL_LIBEXEC_RELATIVE,
-          executableDirectory + "/libexec/kormel"};
 }
 
 void CheckCommandLength(std::string_view commandText) {

@@ -1,6 +1,6 @@
 // Running one command through the command interpreter.
 //
-// The interpreter is the one COMSPEC names, or /bin/sh. Commands find the
+// The interpreter is the one COMSPEC names, or the host's own. Commands find the
 // archivers kormel ships (PKZIP, LHA, ARJ) through a PATH that ends with
 // kormel's own tool directory, so a sysop's program of the same name that
 // stands earlier on PATH is the one that runs.
@@ -22,16 +22,16 @@ inline constexpr std::size_t kMaxCommandLength = 124;
 /// Raises 5 for a command text over 124 characters.
 void CheckCommandLength(std::string_view commandText);
 
-/// Runs the interpreter with `arguments` after its name (`-c` and a command
-/// line, or a script) and waits for it; gives its exit status. `commandText`
-/// is the command as kormel built it: over 124 characters it raises 5 and
-/// nothing runs. An interpreter that cannot start raises 5, or 7 for want of
+/// Runs the interpreter with `arguments` after its name (what
+/// platform::CommandArguments or platform::BatchArguments give) and waits for
+/// it; gives its exit status. `commandText` is the command as kormel built
+/// it: over 124 characters it raises 5 and nothing runs. An interpreter that cannot start raises 5, or 7 for want of
 /// memory or processes. The cursor is shown while the command runs.
 int RunCommand(std::string_view commandText, const std::vector<std::string>& arguments,
                platform::Console& screen);
 
-/// The interpreter: the value of the first entry that begins exactly with
-/// "COMSPEC=", or /bin/sh.
+/// The interpreter: the value of the first COMSPEC entry (its name compared
+/// as the host compares environment names), or the host's standard one.
 std::string InterpreterOf(const std::vector<std::string>& environment);
 
 /// The environment for a command: `toolDirectory` appended to PATH (a missing
@@ -39,9 +39,5 @@ std::string InterpreterOf(const std::vector<std::string>& environment);
 std::vector<std::string> CommandEnvironment(std::vector<std::string> environment,
                                             const std::string& toolDirectory,
                                             const std::string& standardPath);
-
-/// Where kormel's archivers may lie, for an executable in `executableDirectory`:
-/// the installed place first, then the build tree's.
-std::vector<std::string> ToolDirectoryCandidates(const std::string& executableDirectory);
 
 }  // namespace kormel::log

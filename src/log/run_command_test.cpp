@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
-#include "run/failure.h"
+#include "base/failure.h"
+#include "platform/interpreter.h"
+#include "platform/test_host.h"
 #include "test_support.h"
 
 namespace kormel::log {
@@ -20,25 +20,6 @@ class RecordingSink final : public platform::ConsoleSink {
   void Write(std::string_view bytes) override { bytes_ += bytes; }
   bool IsTerminal() const override { return true; }
   std::string bytes_;
-};
-
-// Sets COMSPEC for one test and puts the old value back.
-class ComspecFor {
- public:
-  explicit ComspecFor(const char* value) {
-    if (const char* old = std::getenv("COMSPEC")) saved_ = old;
-    setenv("COMSPEC", value, 1);
-  }
-  ~ComspecFor() {
-    if (saved_) {
-      setenv("COMSPEC", saved_->c_str(), 1);
-    } else {
-      unsetenv("COMSPEC");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
 };
 
 using test_support::ErrorOf;
@@ -60,16 +41,9 @@ TEST(CommandEnvironment, AppendsTheToolDirectoryToPath) {
   EXPECT_EQ(CommandEnvironment({"PATH=/bin"}, "", "/std"), (Env{"PATH=/bin"}));
 }
 
-TEST(ToolDirectoryCandidates, LooksAtTheInstalledPlaceBeforeTheBuildTree) {
-  const std::vector<std::string> candidates = ToolDirectoryCandidates("/opt/kormel/bin");
-  ASSERT_EQ(candidates.size(), 2u);
-  EXPECT_EQ(candidates[0], "/opt/kormel/bin/../libexec/kormel");
-  EXPECT_EQ(candidates[1], "/opt/kormel/bin/libexec/kormel");
-}
-
 class RunCommandTest : public ::testing::Test {
  protected:
-  int Run(const std::string& line) { return RunCommand(line, {"-c", line}, screen_); }
+  int Run(const std::string& line) { return RunCommand(line, platform::CommandArguments(line), screen_); }
 
   test_support::ScratchDirectory scratch_{"run-command"};
   const fs::path& dir_ = scratch_.path();
@@ -93,24 +67,24 @@ TEST_F(RunCommandTest, RefusesACommandOver124CharactersWithoutRunningIt) {
   const fs::path marker = dir_ / "ran";
   const std::string touch = "touch '" + marker.string() + "' #";
   const std::string exact = touch + std::string(kMaxCommandLength - touch.size(), 'x');
-  EXPECT_EQ(ErrorOf([&] { Run(exact + "x"); }), run::error::kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([&] { Run(exact + "x"); }), base::error::kIllegalFunctionCall);
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_EQ(Run(exact), 0);
   EXPECT_TRUE(fs::exists(marker));
 }
 
 TEST_F(RunCommandTest, AnInterpreterThatCannotStartRaises5) {
-  ComspecFor missing((dir_ / "no-such-shell").c_str());
-  EXPECT_EQ(ErrorOf([&] { Run("exit 0"); }), run::error::kIllegalFunctionCall);
+  platform::EnvironmentOverride missing(platform::kInterpreterVariable, (dir_ / "no-such-shell").c_str());
+  EXPECT_EQ(ErrorOf([&] { Run("exit 0"); }), base::error::kIllegalFunctionCall);
   const fs::path text = dir_ / "not-a-program";
   { std::FILE* f = std::fopen(text.c_str(), "w"); std::fputs("no program\n", f); std::fclose(f); }
   fs::permissions(text, fs::perms::owner_all);
-  ComspecFor notProgram(text.c_str());
-  EXPECT_EQ(ErrorOf([&] { Run("exit 0"); }), run::error::kIllegalFunctionCall);
+  platform::EnvironmentOverride notProgram(platform::kInterpreterVariable, text.c_str());
+  EXPECT_EQ(ErrorOf([&] { Run("exit 0"); }), base::error::kIllegalFunctionCall);
 }
 
 TEST_F(RunCommandTest, TheInterpreterComesFromComspec) {
-  ComspecFor bash("/bin/bash");
+  platform::EnvironmentOverride bash(platform::kInterpreterVariable, "/bin/bash");
   EXPECT_EQ(Run("[ -n \"$BASH_VERSION\" ]"), 0);
 }
 

@@ -8,19 +8,6 @@ namespace {
 // light blue (9) into bright blue, not bright red.
 int AnsiColourOf(int colour) { return (colour & 2) | ((colour & 1) << 2) | ((colour & 4) >> 2); }
 
-}  // namespace
-
-std::string NumberText(long number) {
-  std::string text = number < 0 ? "-" : " ";
-  // Negated as unsigned, so that the most negative number has its digits too.
-  const unsigned long magnitude =
-      number < 0 ? 0 - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
-  text += std::to_string(magnitude);
-  text += ' ';
-  return text;
-}
-
-namespace {
 
 // The ANSI foreground code of one of the sixteen colours.
 std::string ColourCode(int colour) {
@@ -94,8 +81,6 @@ void Console::WriteLineRaw(std::string_view bytes) {
                                                                : bytes.size() - lastEnd - 1);
   if (column_ > kWidth) column_ = kWidth;
 }
-
-void Console::WriteNumber(long number) { Write(NumberText(number)); }
 
 void Console::ShowCursor() {
   if (!sink_.IsTerminal()) return;

@@ -1,6 +1,6 @@
 // The screen: pieces of text in sixteen colours on 80-column lines.
 //
-// The console keeps the design's column model for a terminal and for a file
+// The console keeps the DOS screen's column model for a terminal and for a file
 // alike: a piece that does not fit in the rest of the line starts a new line,
 // and a character that would pass column 80 goes to the next one. Every line
 // ends with CR LF; a control character inside a piece is shown as "?".
@@ -20,19 +20,6 @@ class ConsoleSink {
   virtual void Write(std::string_view bytes) = 0;
   /// True when the bytes reach a terminal, which understands escape codes.
   virtual bool IsTerminal() const = 0;
-};
-
-/// A sink that keeps the console's bytes in memory, standing for a terminal
-/// or for a redirected file; the tests and fuzz targets read what it holds.
-class TextSink final : public ConsoleSink {
- public:
-  explicit TextSink(bool terminal) : terminal_(terminal) {}
-  void Write(std::string_view bytes) override { text.append(bytes); }
-  bool IsTerminal() const override { return terminal_; }
-  std::string text;
-
- private:
-  bool terminal_;
 };
 
 class Console {
@@ -55,8 +42,6 @@ class Console {
   /// Writes bytes outside the column model (the fatal report is one line
   /// however long); the cursor is at column 1 after a final line end.
   void WriteLineRaw(std::string_view bytes);
-  /// Writes a number as a piece: a blank or a minus sign, the digits, a blank.
-  void WriteNumber(long number);
   /// Shows the cursor, for a command that runs in between, with the current
   /// colour set for the command's output; the next write hides the cursor
   /// and sets the colour again.
@@ -77,8 +62,5 @@ class Console {
   int shownColour_ = -1;  // colour last sent to the terminal; -1: the terminal's own
   bool cursorHidden_ = false;
 };
-
-/// The text of a number as the design prints it.
-std::string NumberText(long number);
 
 }  // namespace kormel::platform

@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "text_sink.h"
+
 namespace kormel::platform {
 namespace {
+
+using test_support::TextSink;
 
 
 std::string Written(std::initializer_list<std::string> pieces, int startColumn = 0) {
@@ -45,15 +49,15 @@ TEST(Console, KeepsTheEightyColumnModel) {
   for (const auto& c : cases) EXPECT_EQ(Written(c.pieces, c.startColumn), c.want) << c.what;
 }
 
-TEST(Console, EndsLinesWithCrLfAndWritesNumbersWithTheirBlanks) {
+TEST(Console, EndsLinesWithCrLfAndKeepsTheBlanksOfAPiece) {
   TextSink sink(false);
   Console console(sink);
   console.Write("Error number -");
-  console.WriteNumber(53);
+  console.Write(" 53 ");
   console.EndLine();
   console.EndLine();
-  console.WriteNumber(-5);
-  console.WriteNumber(0);
+  console.Write("-5 ");
+  console.Write(" 0 ");
   EXPECT_EQ(sink.text, "Error number - 53 \r\n\r\n-5  0 ");
   EXPECT_EQ(console.column(), 6);
 }

@@ -1,7 +1,7 @@
 // The host's file primitives, reported as the causes the file layer knows.
 //
 // Nothing here raises: every call says what the host answered as a HostFault,
-// and the file layer turns that into the error number its open table or its
+// and the file layer turns that into the error number its table of open refusals or its
 // read, write and close rules give for the operation at hand.
 #pragma once
 
@@ -13,7 +13,8 @@
 namespace kormel::platform {
 
 /// What the host answered, sorted into the causes of the file layer's tables.
-enum class HostFault {
+/// A call's answer is never dropped unread: each caller says what it means.
+enum class [[nodiscard]] HostFault {
   none,
   noDirectory,   ///< a directory of the path does not exist
   noFile,        ///< the file itself does not exist
@@ -29,6 +30,11 @@ enum class HostFault {
   noMemory,
   other,
 };
+
+/// Marks a call whose failure changes nothing for its caller (a hint the
+/// host may refuse, a handle given back on a path that has failed already);
+/// the comment at the call says why.
+inline void Disregard(HostFault) {}
 
 /// The host's own words for `fault`, such as "Permission denied": those of the
 /// host's error code when the latest call here that failed reported it. A
@@ -51,7 +57,10 @@ struct FileStatus {
   /// the volume serial number and the file index on Windows.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::uint32_t permissions = 0;  ///< the permission bits of the mode
+  /// What TakeOverAttributes gives a replacement of the file, as the host
+  /// keeps it: the mode's permission bits, owner and group on POSIX; the
+  /// file attributes on Windows. The layers above only hand them on.
+  std::uint32_t permissions = 0;
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
 };
@@ -122,8 +131,9 @@ HostFault ResolvePath(const std::string& path, std::string& resolved);
 /// none when this process may write to the file; the host's refusal otherwise
 /// (a file it may not write, an immutable file, a read-only file system).
 HostFault CheckWritable(const std::string& path);
-/// Gives an open file the permission bits, and where the host allows it the
-/// owner and group, of `like`; a refusal leaves the file as it is.
+/// Gives an open file the attributes of `like` that say who may do what with
+/// it (on POSIX the permission bits, and where allowed the owner and group);
+/// a refusal leaves the file as it is.
 void TakeOverAttributes(int handle, const FileStatus& like);
 
 }  // namespace kormel::platform

@@ -8,6 +8,7 @@
 // root is "/"; on Windows the drives are Windows' own.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ std::string DriveRoot(char drive);
 /// path this gave), ending in the separator. A file's host path is its
 /// directory's followed by its name.
 std::string SubdirectoryPath(const std::string& directory, std::string_view name);
+
+/// Where the last component of the host path `path` begins: behind its last
+/// separator ('/' on POSIX; '\', '/' or a drive's ':' on Windows), 0 when
+/// it has none.
+std::size_t LeafStart(std::string_view path);
 
 /// True when `name` (as the configuration gives it) names a network share
 /// (\\server\share, or with slashes) rather than a drive: no name of the

@@ -27,6 +27,11 @@ std::string SubdirectoryPath(const std::string& directory, std::string_view name
   return path;
 }
 
+std::size_t LeafStart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
 bool IsNetworkName(std::string_view) { return false; }
 
 }  // namespace kormel::platform

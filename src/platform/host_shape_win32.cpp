@@ -83,6 +83,11 @@ std::string SubdirectoryPath(const std::string& directory, std::string_view name
   return path;
 }
 
+std::size_t LeafStart(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
 bool IsNetworkName(std::string_view name) {
   return name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);
 }

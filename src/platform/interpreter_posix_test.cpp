@@ -49,5 +49,19 @@ TEST(Interpreter, QuotesAPathAsOneWordThatTheShellGivesBackAsItStands) {
   EXPECT_EQ(QuotedForInterpreter("it's"), "'it'\\''s'");
 }
 
+TEST(Interpreter, QuotesInSingleQuotesWithEachQuoteWrittenApart) {
+  EXPECT_EQ(QuotedForInterpreter("/srv/fido/logs/FDLOG03.ZIP"), "'/srv/fido/logs/FDLOG03.ZIP'");
+  EXPECT_EQ(QuotedForInterpreter("it's"), "'it'\\''s'");
+  EXPECT_EQ(QuotedForInterpreter("$(rm -rf x) `y` a b"), "'$(rm -rf x) `y` a b'");
+  EXPECT_EQ(QuotedForInterpreter(""), "''");
+}
+
+TEST(ToolDirectoryCandidates, LooksAtTheInstalledPlaceBeforeTheBuildTree) {
+  const std::vector<std::string> candidates = ToolDirectoryCandidates("/opt/kormel/bin");
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[0], "/opt/kormel/bin/../libexec/kormel");
+  EXPECT_EQ(candidates[1], "/opt/kormel/bin/libexec/kormel");
+}
+
 }  // namespace
 }  // namespace kormel::platform

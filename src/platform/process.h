@@ -17,20 +17,22 @@ enum class StartFault {
 /// How a run of a program ended.
 struct ProgramEnd {
   StartFault fault = StartFault::none;
-  /// The program's exit status: 0 when it succeeded. On POSIX 128 + the
-  /// signal's number when a signal ended it; on Windows the exit code as
-  /// the system gives it (a code of 2^31 or more is negative here).
+  /// The program's exit status: 0 when it succeeded, anything else when it
+  /// did not. The host says what the other values mean (on POSIX 128 + the
+  /// signal's number when a signal ended it; on Windows the exit code, one
+  /// of 2^31 or more negative here).
   int status = 0;
   /// The host's words for why the program did not start.
   std::string reason;
 };
 
-/// Runs `program` (a path, not looked up on PATH) with `arguments` (the
-/// first is its own name) in `environment` ("NAME=value" entries), and waits
-/// for it. The program gets the user's interrupt (Ctrl-C) while this process
-/// ignores it: on POSIX it ignores SIGINT and SIGQUIT, as system(3) does,
-/// and the program gets the default handling of every signal; on Windows a
-/// console control handler takes Ctrl-C and Ctrl-Break.
+/// Runs `program` (a path, not looked up on the search path) with
+/// `arguments` (the first is its own name) in `environment` ("NAME=value"
+/// entries), and waits for it. The program gets the user's interrupt
+/// (Ctrl-C) while this process ignores it (on POSIX SIGINT and SIGQUIT are
+/// ignored, as system(3) does, and the program gets the default handling of
+/// every signal; on Windows a console control handler takes Ctrl-C and
+/// Ctrl-Break).
 ///
 /// A Windows program is given one command line, which it parses itself:
 /// there the command line is the first argument in double quotes followed by

@@ -1,5 +1,6 @@
 #include "run/command_line.h"
 
+#include "base/text.h"
 #include "files/file_names.h"
 #include "run/error_log.h"
 
@@ -10,10 +11,10 @@ std::string CommandLineText(std::string_view tail) {
   if (start == std::string_view::npos) return {};
   tail.remove_prefix(start);
   tail = tail.substr(0, tail.find_first_of(std::string_view("\r\0", 2)));
-  return files::UpperCase(tail);
+  return base::UpperCase(tail);
 }
 
-void CheckCommandLine(RunSettings& settings, std::string_view tail, platform::Console& screen) {
+void CheckCommandLine(base::RunSettings& settings, std::string_view tail, platform::Console& screen) {
   const std::string text = CommandLineText(tail);
   settings.commandLength = static_cast<std::int16_t>(text.size() > 32767 ? 32767 : text.size());
   if (text.size() > 1) {
@@ -24,7 +25,7 @@ void CheckCommandLine(RunSettings& settings, std::string_view tail, platform::Co
     screen.Write("Correct parameters and try again.");
     screen.EndLine();
     AppendErrorLogRecord("Invalid command line arguments - ", text);
-    settings.commandLineRejected = kYes;
+    settings.commandLineRejected = base::kYes;
   }
   settings.selector = text;
 }

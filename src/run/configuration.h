@@ -1,7 +1,7 @@
 // The configuration file "kormel" + selector + ".cfg" and its nine items.
 #pragma once
 
-#include "run/settings.h"
+#include "base/settings.h"
 
 namespace kormel::run {
 
@@ -9,6 +9,6 @@ inline constexpr int kConfigurationChannel = 1;
 
 /// Reads the first nine items of the selected configuration file into
 /// `settings.items`; nothing behind the ninth is read.
-void ReadConfiguration(RunSettings& settings);
+void ReadConfiguration(base::RunSettings& settings);
 
 }  // namespace kormel::run

@@ -1,5 +1,10 @@
 // The error log "kormel.err" in the current directory: records of three
 // lines, the date, what happened, and a number or the rejected command line.
+//
+// Some fixed texts of these records and of the screen are misspelled
+// ("Invalid coomand line arguments", "specified directoy", "Unknow error"):
+// they stay as they are, because the records already stored and the sysops'
+// scripts that read them match them letter for letter.
 #pragma once
 
 #include <string_view>

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/text.h"
 #include "files/channels.h"
 #include "platform/terminal.h"
 #include "run/error_log.h"
@@ -16,8 +17,8 @@ constexpr int kPromptPauseMs = 500;
 // Names the failure on standard error, which cron mails and the journal
 // keeps, in one line of its own. Where standard error is the screen too, the
 // line comes after what the screen shows of the failure, from column 1.
-void NameFailure(const Failure& failure, platform::Console& screen) {
-  const std::string line = FailureLine(failure) + "\n";
+void NameFailure(const base::Failure& failure, platform::Console& screen) {
+  const std::string line = base::FailureLine(failure) + "\n";
   if (screen.column() != 0 && platform::StandardErrorIsScreen()) screen.EndLine();
   platform::WriteStandardError(line);
 }
@@ -29,13 +30,11 @@ TrapState& Trap() {
   return state;
 }
 
-void ArmErrorTrap() { Trap().trapMode = TrapMode::armed; }
-
-std::string FatalReportText(const Failure& failure) {
+std::string FatalReportText(const base::Failure& failure) {
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", (failure.place() >> 16) & 0xFFFFu,
                 failure.place() & 0xFFFFu);
-  std::string text(ErrorText(failure.number()));
+  std::string text(base::ErrorText(failure.number()));
   text += " in ";
   text += "line ";
   text += "No line number in ";
@@ -46,53 +45,50 @@ std::string FatalReportText(const Failure& failure) {
   return text;
 }
 
-void FatalReport(const Failure& failure, platform::Console& screen) {
+void FatalReport(const base::Failure& failure, platform::Console& screen) {
   Trap().currentError = failure.number();
   screen.WriteLineRaw("\r\n" + FatalReportText(failure) + "\r\n");
   NameFailure(failure, screen);
 }
 
-void ErrorTrap(const Failure& failure, const RunSettings& settings, platform::Console& screen) {
+void ErrorTrap(const base::Failure& failure, const base::RunSettings& settings, platform::Console& screen) {
   TrapState& trap = Trap();
-  trap.trapMode = TrapMode::active;
   trap.currentError = failure.number();
   try {
     for (int i = 0; i < 3; ++i) screen.EndLine();
-    if (trap.currentError == error::kFileNotFound) {
+    if (trap.currentError == base::error::kFileNotFound) {
       screen.Write("File KORMEL");
       screen.Write(settings.selector);
       screen.Write(".CFG not found in specified directory!");
       screen.EndLine();
       NameFailure(failure, screen);
       AppendErrorLogRecord("File KORMEL" + settings.selector + ".CFG not found in specified directoy",
-                           "Error number -" + platform::NumberText(error::kFileNotFound));
-    } else if (trap.currentError != error::kPathNotFound) {
+                           "Error number -" + base::NumberText(base::error::kFileNotFound));
+    } else if (trap.currentError != base::error::kPathNotFound) {
       screen.Write(" An unknown error occurred.  Ending abnormally and cleanly!");
       screen.EndLine();
       NameFailure(failure, screen);
       AppendErrorLogRecord("Unknow error, ending abnormally and cleanly",
-                           "Error number -" + platform::NumberText(trap.currentError));
+                           "Error number -" + base::NumberText(trap.currentError));
     } else {
       NameFailure(failure, screen);
     }
     trap.currentError = 0;
-  } catch (const Failure& inner) {
+  } catch (const base::Failure& inner) {
     FatalReport(inner, screen);
   }
 }
 
 int EndRun(platform::Console& screen) {
-  TrapState& trap = Trap();
-  trap.trapMode = TrapMode::ending;
   for (;;) {
     try {
       if (!files::CloseNextOpen()) break;
-    } catch (const Failure& failure) {
+    } catch (const base::Failure& failure) {
       // The channel is closed all the same; the others still are closed.
       FatalReport(failure, screen);
     }
   }
-  if (trap.currentError != 0 && platform::InteractiveConsole()) {
+  if (Trap().currentError != 0 && platform::InteractiveConsole()) {
     screen.WriteLineRaw("\r\nHit any key to return to system");
     platform::WaitForKey(kPromptPauseMs);
     screen.WriteLineRaw("\r\n");

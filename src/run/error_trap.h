@@ -9,34 +9,29 @@
 
 #include <string>
 
+#include "base/failure.h"
+#include "base/settings.h"
 #include "platform/console.h"
-#include "run/failure.h"
-#include "run/settings.h"
 
 namespace kormel::run {
 
-enum class TrapMode { notArmed, armed, active, ending };
-
 /// The trap's state for the whole run.
 struct TrapState {
-  ErrorNumber currentError = 0;
-  TrapMode trapMode = TrapMode::notArmed;
+  base::ErrorNumber currentError = 0;
 };
 
 /// The state of this run's trap.
 TrapState& Trap();
 
-/// The first action of a run: from here on a failure reaches the trap.
-void ArmErrorTrap();
 
 /// Handles a failure that came while the trap was armed.
-void ErrorTrap(const Failure& failure, const RunSettings& settings, platform::Console& screen);
+void ErrorTrap(const base::Failure& failure, const base::RunSettings& settings, platform::Console& screen);
 
 /// Writes the fatal report for a failure inside the trap or the end of the run.
-void FatalReport(const Failure& failure, platform::Console& screen);
+void FatalReport(const base::Failure& failure, platform::Console& screen);
 
 /// The text of the fatal report's line, without its line ends.
-std::string FatalReportText(const Failure& failure);
+std::string FatalReportText(const base::Failure& failure);
 
 /// Ends the run: closes every channel, asks for a key after a fatal report on
 /// an interactive console, gives the terminal back. Gives the exit status, 0.

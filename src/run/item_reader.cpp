@@ -1,6 +1,6 @@
 #include "run/item_reader.h"
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace kormel::run {
 namespace {
@@ -68,7 +68,7 @@ std::string UnquotedItem(files::InputSource& input) {
 std::string ReadItem(files::InputSource& input) {
   while (input.Peek() == ' ') input.Consume(1);
   const int first = input.Peek();
-  if (first == kEnd) RaiseError(error::kInputPastEndOfFile, Because("The file ends before it"));
+  if (first == kEnd) base::RaiseError(base::error::kInputPastEndOfFile, base::Because("The file ends before it"));
   if (first == '"') {
     input.Consume(1);
     return QuotedItem(input);

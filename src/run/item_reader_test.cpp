@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "run/failure.h"
+#include "base/failure.h"
+#include "text_input.h"
 
 namespace kormel::run {
 namespace {
@@ -62,14 +63,14 @@ TEST(ReadItem, FollowsEveryRuleOfTheFormat) {
   for (const ItemCase& c : kItemCases) {
     for (std::size_t block : kBlockSizes) {
       SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(block));
-      files::TextInput input(c.file, block);
+      test_support::TextInput input(c.file, block);
       for (const std::string& want : c.items) EXPECT_EQ(ReadItem(input), want);
       if (c.endsAfter) {
         try {
           ReadItem(input);
           ADD_FAILURE() << "no error after the last item";
-        } catch (const Failure& failure) {
-          EXPECT_EQ(failure.number(), error::kInputPastEndOfFile);
+        } catch (const base::Failure& failure) {
+          EXPECT_EQ(failure.number(), base::error::kInputPastEndOfFile);
         }
       }
     }
@@ -79,7 +80,7 @@ TEST(ReadItem, FollowsEveryRuleOfTheFormat) {
 TEST(ReadItem, NineLinesAreReadAndTheTenthIsLeftUntouched) {
   const std::string file = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n";
   for (std::size_t block : kBlockSizes) {
-    files::TextInput input(file, block);
+    test_support::TextInput input(file, block);
     for (int n = 1; n <= 9; ++n) EXPECT_EQ(ReadItem(input), std::to_string(n));
     EXPECT_EQ(input.Peek(), '1') << "blocks of " << block;
     EXPECT_EQ(ReadItem(input), "10");
@@ -91,7 +92,7 @@ TEST(ReadItem, ReadsLongItemsWhole) {
   const std::string huge(200000, 'h');
   const std::string file = path + "\r\n\"" + huge + "\"\r\nY";
   for (std::size_t block : kBlockSizes) {
-    files::TextInput input(file, block);
+    test_support::TextInput input(file, block);
     EXPECT_EQ(ReadItem(input), path);
     EXPECT_EQ(ReadItem(input), huge);
     EXPECT_EQ(ReadItem(input), "Y");

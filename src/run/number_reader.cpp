@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace kormel::run {
 namespace {
@@ -39,7 +39,7 @@ double BasedNumber(std::string_view text) {
     const int digit = DigitValue(text[pos], base);
     if (digit < 0) break;
     value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
-    if (value > 0xFFFFFFFFu) RaiseError(error::kOverflow, Because("The number passes 32 bits"));
+    if (value > 0xFFFFFFFFu) base::RaiseError(base::error::kOverflow, base::Because("The number passes 32 bits"));
   }
   const bool longMark = pos < text.size() && text[pos] == '&';
   if (value <= 0xFFFFu && !longMark) return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
@@ -98,15 +98,15 @@ double DecimalNumber(std::string_view text) {
   }
   if (sawDigit && pos < text.size() && (text[pos] == '%' || text[pos] == '&') &&
       (point || exponentWritten)) {
-    RaiseError(error::kTypeMismatch,
-               Because("A type mark (% or &) after a decimal point or an exponent"));
+    base::RaiseError(base::error::kTypeMismatch,
+               base::Because("A type mark (% or &) after a decimal point or an exponent"));
   }
   if (digits.empty()) return 0.0;
   const std::string literal = digits + "e" + std::to_string(scale + exponent);
   errno = 0;
   double value = std::strtod(literal.c_str(), nullptr);
   if (errno == ERANGE && std::isinf(value)) {
-    RaiseError(error::kOverflow, Because("The number is too large"));
+    base::RaiseError(base::error::kOverflow, base::Because("The number is too large"));
   }
   return negative ? -value : value;
 }
@@ -124,7 +124,7 @@ double NumberOfItem(std::string_view item) {
 std::int16_t IntegerOfItem(std::string_view item) {
   const double rounded = std::nearbyint(NumberOfItem(item));
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) {
-    RaiseError(error::kOverflow, Because("The number lies outside -32768 to 32767"));
+    base::RaiseError(base::error::kOverflow, base::Because("The number lies outside -32768 to 32767"));
   }
   return static_cast<std::int16_t>(rounded);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace kormel::run {
 namespace {
@@ -13,12 +13,12 @@ namespace {
 int Outcome(std::string_view item) {
   try {
     return IntegerOfItem(item);
-  } catch (const Failure& failure) {
+  } catch (const base::Failure& failure) {
     return -100000 - failure.number();
   }
 }
 
-constexpr int Raises(ErrorNumber number) { return -100000 - number; }
+constexpr int Raises(base::ErrorNumber number) { return -100000 - number; }
 
 struct NumberCase {
   const char* item;

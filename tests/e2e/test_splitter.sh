@@ -30,7 +30,7 @@ expect_no_spare_room() {
 # expect_unchanged FILE: FILE holds what was saved in FILE.before.
 expect_unchanged() { cmp -s "$1.before" "$1" || fail "$1 changed"; }
 
-TEST "the worked example: day copy, transmission history and FDFATAL.ERR"
+TEST "a day of every kind of line: day copy, transmission history and FDFATAL.ERR"
 mkdir LOGS
 config Y Y
 crlf +a ~b '*c' '$d' %e '!f' ~g >ACTIVITY.LOG

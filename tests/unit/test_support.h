@@ -8,15 +8,15 @@
 #include <sstream>
 #include <string>
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace kormel::test_support {
 
 /// The number that `action` raises; 0 when it raises nothing.
-inline run::ErrorNumber ErrorOf(const std::function<void()>& action) {
+inline base::ErrorNumber ErrorOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const run::Failure& failure) {
+  } catch (const base::Failure& failure) {
     return failure.number();
   }
   return 0;

@@ -1,6 +1,6 @@
-#include "run/failure.h"
+#include "base/failure.h"
 
-namespace kormel::run {
+namespace kormel::base {
 
 std::string_view ErrorText(ErrorNumber number) {
   switch (number) {
@@ -35,11 +35,12 @@ const char* Failure::what() const noexcept { return ErrorText(number_).data(); }
 namespace {
 
 // The segment names the source file: a 16-bit FNV-1a fold of its base name, so
-// the same place gives the same address from build to build.
+// the same place gives the same address from build to build. The compiler
+// names the file as the build machine writes paths, with either separator.
 std::uint16_t SegmentOf(const char* file) {
   const char* base = file;
   for (const char* p = file; *p; ++p) {
-    if (*p == '/') base = p + 1;
+    if (*p == '/' || *p == '\\') base = p + 1;
   }
   std::uint32_t hash = 2166136261u;
   for (const char* p = base; *p; ++p) {
@@ -48,8 +49,8 @@ std::uint16_t SegmentOf(const char* file) {
   return static_cast<std::uint16_t>((hash >> 16) ^ hash);
 }
 
-std::uint32_t PlaceOf(const char* file, unsigned line) {
-  return (std::uint32_t{SegmentOf(file)} << 16) | (line & 0xFFFFu);
+std::uint32_t PlaceOf(const std::source_location& where) {
+  return (std::uint32_t{SegmentOf(where.file_name())} << 16) | (where.line() & 0xFFFFu);
 }
 
 // The subjects that live now, the innermost first.
@@ -85,13 +86,12 @@ FailureDescription Described(FailureDescription description) {
   return description;
 }
 
-void RaiseError(ErrorNumber number, const char* file, unsigned line) {
-  throw Failure(number, PlaceOf(file, line), Described({}));
+void RaiseError(ErrorNumber number, std::source_location where) {
+  throw Failure(number, PlaceOf(where), Described({}));
 }
 
-void RaiseError(ErrorNumber number, FailureDescription description, const char* file,
-                unsigned line) {
-  throw Failure(number, PlaceOf(file, line), Described(std::move(description)));
+void RaiseError(ErrorNumber number, FailureDescription description, std::source_location where) {
+  throw Failure(number, PlaceOf(where), Described(std::move(description)));
 }
 
 std::string FailureLine(const Failure& failure) {
@@ -109,4 +109,4 @@ std::string FailureLine(const Failure& failure) {
   return "kormel: " + Printable(std::move(line)) + " (error " + std::to_string(failure.number()) + ")";
 }
 
-}  // namespace kormel::run
+}  // namespace kormel::base

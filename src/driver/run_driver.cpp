@@ -1,18 +1,25 @@
-#include "run/run_driver.h"
+#include "driver/run_driver.h"
 
 #include <new>
 
+#include "base/failure.h"
+#include "base/output_names.h"
+#include "base/run_date.h"
+#include "base/settings.h"
 #include "log/archive_step.h"
 #include "log/log_splitter.h"
 #include "run/command_line.h"
 #include "run/configuration.h"
 #include "run/error_trap.h"
-#include "run/run_date.h"
-#include "run/settings.h"
+#include "run/interpret_settings.h"
 
-namespace kormel::run {
+namespace kormel::driver {
 namespace {
 
+using base::ArchivePeriod;
+using base::kYes;
+using base::RunDate;
+using base::RunSettings;
 using platform::Console;
 
 void WriteTitle(Console& screen) {
@@ -38,37 +45,37 @@ void WriteSummary(const RunSettings& settings, const RunDate& date, Console& scr
   screen.Write(settings.mailerLog());
   screen.Write(" to ");
   screen.Write(settings.destination());
-  screen.Write("FDLOG.");
+  screen.Write(base::kDayCopyStem);
   screen.Write(date.dayNumber);
   screen.EndLine();
   if (settings.fatalErrors == kYes) {
     screen.Write("Writing Fatal Errors to            --> ");
     screen.Write(settings.destination());
-    screen.Write("FDFATAL.ERR");
+    screen.Write(base::kFatalErrorsLeaf);
     screen.EndLine();
   }
   if (settings.transmissionHistory == kYes) {
     screen.Write("Writing Transmission history to    --> ");
     screen.Write(settings.destination());
-    screen.Write("FDTRANS.");
+    screen.Write(base::kTransmissionHistoryStem);
     screen.Write(date.dayNumber);
     screen.EndLine();
   }
   if (settings.archivePeriod != ArchivePeriod::none) {
-    const std::string& period =
-        settings.archivePeriod == ArchivePeriod::daily ? date.dayNumber : date.monthText;
     screen.Write("Compressing FDLOG.");
     screen.Write(date.dayNumber);
     screen.Write(" to           --> ");
     screen.Write(settings.destination());
-    screen.Write("FDLOG" + period + "." + settings.archiveExtension);
+    screen.Write(
+        base::ArchiveLeaf(base::ArchivePeriodText(settings, date), settings.archiveExtension));
     screen.EndLine();
   }
   screen.Write(" ");
   screen.EndLine();
 }
 
-// Steps 2 to 22 of the run; a failure leaves them for the trap.
+// Everything the run does between arming the trap and ending; a failure
+// leaves the rest to the trap.
 void RunSteps(RunSettings& settings, std::string_view commandTail, Console& screen) {
   WriteTitle(screen);
   screen.SetColour(Console::kLightGrey);
@@ -76,11 +83,11 @@ void RunSteps(RunSettings& settings, std::string_view commandTail, Console& scre
   screen.Write("Options Selected :");
   screen.EndLine();
 
-  CheckCommandLine(settings, commandTail, screen);
-  const RunDate date = ComputeRunDate();
-  ReadConfiguration(settings);
+  run::CheckCommandLine(settings, commandTail, screen);
+  const RunDate date = base::ComputeRunDate();
+  run::ReadConfiguration(settings);
   if (settings.commandLineRejected == kYes) return;
-  InterpretSettings(settings);
+  run::InterpretSettings(settings);
   WriteSummary(settings, date, screen);
 
   screen.SetColour(Console::kBrightWhite);
@@ -98,16 +105,16 @@ void RunSteps(RunSettings& settings, std::string_view commandTail, Console& scre
 
 int RunDriver(std::string_view commandTail, Console& screen) {
   RunSettings settings;
-  ArmErrorTrap();
   try {
     RunSteps(settings, commandTail, screen);
-  } catch (const Failure& failure) {
-    ErrorTrap(failure, settings, screen);
+  } catch (const base::Failure& failure) {
+    run::ErrorTrap(failure, settings, screen);
   } catch (const std::bad_alloc&) {
     // Memory for texts ran out somewhere below a step.
-    ErrorTrap(Failure(error::kOutOfStringSpace, 0, {"", "", "Out of memory"}), settings, screen);
+    const base::Failure outOfMemory(base::error::kOutOfStringSpace, 0, {"", "", "Out of memory"});
+    run::ErrorTrap(outOfMemory, settings, screen);
   }
-  return EndRun(screen);
+  return run::EndRun(screen);
 }
 
-}  // namespace kormel::run
+}  // namespace kormel::driver

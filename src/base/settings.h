@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace kormel::run {
+namespace kormel::base {
 
-/// Yes and no as the design stores them.
+/// Yes and no as the configuration's switches are stored: 9 and 0.
 inline constexpr std::int16_t kYes = 9;
 inline constexpr std::int16_t kNo = 0;
 
@@ -54,11 +54,8 @@ struct RunSettings {
 /// is `letter`.
 bool FirstLetterIs(std::string_view text, char letter);
 
-/// Fills the interpreted fields from the items; raises 6 or 13 for item 8.
-void InterpretSettings(RunSettings& settings);
-
 /// What a failure of item `number` concerns: "configuration item 8 of
 /// /srv/fido/kormel.cfg", with the start of the item's text when `shown`.
 std::string ItemSubject(const RunSettings& settings, int number, bool shown = false);
 
-}  // namespace kormel::run
+}  // namespace kormel::base

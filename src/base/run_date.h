@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kormel::run {
+namespace kormel::base {
 
 /// The day of the year written with three digits, "001" to "366".
 using DayNumber = std::string;
@@ -30,4 +30,4 @@ RunDate RunDateFromText(const std::string& dateText);
 /// Works the run date out of the clock.
 RunDate ComputeRunDate();
 
-}  // namespace kormel::run
+}  // namespace kormel::base

@@ -1,10 +1,10 @@
-#include "run/run_date.h"
+#include "base/run_date.h"
 
 #include <cstdio>
 
 #include "platform/clock.h"
 
-namespace kormel::run {
+namespace kormel::base {
 
 std::string CurrentDateText() {
   const platform::CalendarDate today = platform::Today();
@@ -53,4 +53,4 @@ RunDate RunDateFromText(const std::string& dateText) {
 
 RunDate ComputeRunDate() { return RunDateFromText(CurrentDateText()); }
 
-}  // namespace kormel::run
+}  // namespace kormel::base

@@ -1,10 +1,10 @@
-#include "run/run_date.h"
+#include "base/run_date.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
 
-namespace kormel::run {
+namespace kormel::base {
 namespace {
 
 struct DayCase {
@@ -77,4 +77,4 @@ TEST_F(ClockTest, TheRunKeepsItsDateWhileDatedRecordsReadTheClockAfresh) {
 }
 
 }  // namespace
-}  // namespace kormel::run
+}  // namespace kormel::base

@@ -5,9 +5,9 @@
 
 #include "platform/console.h"
 
-namespace kormel::run {
+namespace kormel::driver {
 
 /// Runs kormel once for the given command tail; gives the exit status, 0.
 int RunDriver(std::string_view commandTail, platform::Console& screen);
 
-}  // namespace kormel::run
+}  // namespace kormel::driver

@@ -13,11 +13,12 @@
 
 #include <cstdint>
 #include <exception>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
 
-namespace kormel::run {
+namespace kormel::base {
 
 /// A failure's number, 1 to 255.
 using ErrorNumber = std::int16_t;
@@ -86,14 +87,14 @@ class Failure : public std::exception {
 
 /// Raises a failure with the given number from the caller's place. Inside a
 /// FailureSubject, the failure concerns that subject.
-[[noreturn]] void RaiseError(ErrorNumber number, const char* file = __builtin_FILE(),
-                             unsigned line = __builtin_LINE());
+[[noreturn]] void RaiseError(ErrorNumber number,
+                             std::source_location where = std::source_location::current());
 
 /// The same, saying what the failure concerns. A description that gives only
 /// a reason takes what was being done, and to what, from the innermost
 /// FailureSubject.
 [[noreturn]] void RaiseError(ErrorNumber number, FailureDescription description,
-                             const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
+                             std::source_location where = std::source_location::current());
 
 /// While it lives, a failure raised without naming what it concerns (a bad
 /// number deep in the number reader, a check handed in by a caller) is
@@ -119,4 +120,4 @@ class FailureSubject {
 /// Control characters (from a configured name, say) show as "?".
 std::string FailureLine(const Failure& failure);
 
-}  // namespace kormel::run
+}  // namespace kormel::base
