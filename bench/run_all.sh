@@ -41,16 +41,22 @@ section() { printf '\n== %s\n' "$*"; }
 # run_case COMMAND...: runs a benchmark; a failure is noted and the rest goes on.
 run_case() { "$@" || { echo "** failed: $*"; failed=1; }; }
 
-# What this bench/split.sh can do: logs of fixed line widths (-w).
+# What this bench/split.sh can do: logs of fixed line widths (-w), a case of
+# its own on XFS (-x), which gets the size of the XFS case here.
 split_widths=0
 grep -q -- '-w WIDTHS' "$here/split.sh" && split_widths=1
+split_xfs=()
+if grep -q -- '-x MIB' "$here/split.sh"; then
+  split_xfs=(-x "$xfs_mib")
+  [ "$xfs" = 1 ] || split_xfs=(-x 0)
+fi
 
 section "archive step: whole runs with ZIP against pigz -K -6; a month archive's day against the daily run"
 run_case bash "$here/archive.sh" -k "$kormel" -r "$rounds" -d "$daily_mib" -m "$day_mib" -n "$days"
 
 section "split against cat"
 if [ "$split_widths" = 1 ]; then
-  run_case bash "$here/split.sh" -k "$kormel" -r "$rounds" -w "16 6" -m "$width_mib" "$split_mib"
+  run_case bash "$here/split.sh" -k "$kormel" -r "$rounds" -w "16 6" -m "$width_mib" "${split_xfs[@]}" "$split_mib"
 else
   run_case bash "$here/split.sh" -k "$kormel" -r "$rounds" "$split_mib"
   echo "skipped: 16- and 6-byte lines: this bench/split.sh has no fixed line widths (-w)"

@@ -1,5 +1,6 @@
 // Fuzzes the pass over the mailer log: the line reader over input handed out
-// in blocks of the size the first byte gives, and the sorting of its lines.
+// in blocks of the size the first byte gives, every line handed to the
+// sorting and in the splitter's batches, and the sorting of its lines.
 // Both are checked against plain byte-by-byte readings of the rules: the
 // lines, the day copy (every line with CR LF), and what the fatal-error and
 // transmission-history files get for either setting of the switches.
@@ -117,12 +118,11 @@ Outputs SortAsTheSplitter(const std::vector<std::string>& lines, bool fatal, boo
   for (const std::string& current : lines) {
     const kormel::log::LineSorting sorting = kormel::log::SortLine(current, previous, fatal, history);
     if (sorting.fatalError) Put(out.fatalErrors, current);
-    for (HistoryText text : sorting.history) {
-      if (text == HistoryText::none) break;
-      Put(out.history, text == HistoryText::current    ? std::string_view(current)
-                       : text == HistoryText::previous ? std::string_view(previous)
-                                                       : kormel::log::kSeparatorLine);
+    if (sorting.separatorBefore) Put(out.history, kormel::log::kSeparatorLine);
+    if (sorting.history != HistoryText::none) {
+      Put(out.history, sorting.history == HistoryText::current ? current : previous);
     }
+    if (sorting.separatorAfter) Put(out.history, kormel::log::kSeparatorLine);
     Put(out.dayCopy, current);
     previous = current;
   }
@@ -153,6 +153,43 @@ Outputs SortByTheRules(const std::vector<std::string>& lines, bool fatal, bool h
   return out;
 }
 
+// The splitter's pass: lines in batches from the reader's buffer, the day
+// copy from its verbatim pieces, only the lines the table may sort sorted.
+// `sharable` gets the day copy's first bytes as long as every piece came
+// verbatim: those the day copy may take from the log's own blocks.
+Outputs SplitInBatches(const std::string& log, std::size_t blockSize, bool fatal, bool history,
+                       std::string& sharable) {
+  using kormel::log::HistoryText;
+  kormel::test_support::TextInput input(log, blockSize);
+  kormel::log::LineReader reader(input);
+  const kormel::log::LineSorter sorter(fatal, history);
+  Outputs out;
+  bool allVerbatim = true;
+  while (reader.FillBuffer()) {
+    reader.ForEachLine(
+        sorter.sorted(),
+        [&](std::string_view current, std::string_view previous) {
+          const kormel::log::LineSorting& sorting = sorter.Sort(current, previous);
+          if (sorting.fatalError) Put(out.fatalErrors, current);
+          if (sorting.separatorBefore) Put(out.history, kormel::log::kSeparatorLine);
+          if (sorting.history != HistoryText::none) {
+            Put(out.history, sorting.history == HistoryText::current ? current : previous);
+          }
+          if (sorting.separatorAfter) Put(out.history, kormel::log::kSeparatorLine);
+        },
+        [&](std::string_view line, std::string_view verbatim) {
+          if (verbatim.empty()) {
+            allVerbatim = false;
+            Put(out.dayCopy, line);
+          } else {
+            out.dayCopy.append(verbatim);
+            if (allVerbatim) sharable.append(verbatim);
+          }
+        });
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -176,14 +213,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kormel::log::LineReader reader(input);
   std::vector<std::string> lines;
   bool raised = false;
+  // Every line goes to sort when every first byte is sorted.
+  kormel::log::ByteSet everyLine;
+  everyLine.fill(true);
   try {
     while (reader.FillBuffer()) {
-      reader.ForEachLine([&](std::string_view line, std::string_view, std::string_view) {
-        if (line.find('\0') != std::string::npos) Finding("a line holds a NUL");
-        if (line.find('\x1a') != std::string::npos) Finding("a line holds the end-of-file mark");
-        if (line.size() > kMaxLineLength) Finding("a line longer than 32766 bytes");
-        lines.emplace_back(line);
-      });
+      reader.ForEachLine(
+          everyLine,
+          [&](std::string_view line, std::string_view) {
+            if (line.find('\0') != std::string::npos) Finding("a line holds a NUL");
+            if (line.find('\x1a') != std::string::npos) Finding("a line holds the end-of-file mark");
+            if (line.size() > kMaxLineLength) Finding("a line longer than 32766 bytes");
+            lines.emplace_back(line);
+          },
+          [](std::string_view, std::string_view) {});
     }
   } catch (const kormel::base::Failure& failure) {
     if (failure.number() != 5) Finding("the reader raised a number other than 5");
@@ -198,6 +241,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string dayCopy;
   for (const std::string& each : lines) Put(dayCopy, each);
   if (dayCopy != DayCopyOf(log)) Finding("the day copy differs from the log");
+
+  std::string sharable;
+  const Outputs batches = SplitInBatches(log, blockSize, fatal, history, sharable);
+  if (batches.dayCopy != dayCopy) Finding("the day copy from the batches differs from the lines");
+  if (log.compare(0, sharable.size(), sharable) != 0) {
+    Finding("verbatim pieces from the start are not the log's own first bytes");
+  }
   if (longLog) return 0;  // the sorting looks at first bytes, never at lengths
 
   const Outputs splitter = SortAsTheSplitter(lines, fatal, history);
@@ -206,5 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (splitter.fatalErrors != rules.fatalErrors) Finding("FDFATAL.ERR differs from the rules");
   if (splitter.history != rules.history) Finding("FDTRANS differs from the rules");
   if (rules.dayCopy != dayCopy) Finding("the day copy differs from the rules");
+  if (batches.fatalErrors != rules.fatalErrors) Finding("FDFATAL.ERR from the batches differs from the rules");
+  if (batches.history != rules.history) Finding("FDTRANS from the batches differs from the rules");
   return 0;
 }

@@ -171,9 +171,10 @@ void WriteOutBytes(int channel, const char* bytes, std::size_t count) {
   if (ch.cutPending) {
     fault = platform::CutToStart(ch.handle);
     ch.cutPending = false;
-    if (fault == HostFault::none && ch.toReserve > 0) Reserve(ch, ch.toReserve);
   }
   if (fault == HostFault::none && count > 0) {
+    if (ch.toReserve > 0) Reserve(ch, ch.toReserve);
+    ch.toReserve = 0;
     std::size_t stored = 0;
     fault = ch.dayFile ? ch.dayFile->Write(bytes, count)
                        : platform::WriteAll(ch.handle, bytes, count, stored);
@@ -356,15 +357,25 @@ void WriteText(int channel, std::string_view text) {
 OutputBuffer& BufferOf(int channel) { return OutputChannel(channel).out; }
 
 void ReserveSpace(int channel, std::uint64_t bytes) {
-  Channel& ch = OutputChannel(channel);
-  if (bytes == 0) return;
-  // An existing file keeps its bytes until it is cut, and the cut would give
-  // the space back: it is set aside after the cut then.
-  if (ch.cutPending) {
-    ch.toReserve = bytes;
-  } else {
-    Reserve(ch, bytes);
-  }
+  // Set aside with the first bytes: an existing file keeps its bytes until
+  // it is cut, and the cut would give the space back; and a file that gets
+  // its bytes by sharing blocks needs none.
+  OutputChannel(channel).toReserve = bytes;
+}
+
+bool ShareInputBlocks(int channel, int inputChannel, std::uint64_t from, std::uint64_t to,
+                      std::uint64_t& reached) {
+  Channel& out = OutputChannel(channel);
+  const Channel& in = InputChannel(inputChannel);
+  reached = from;
+  // Only a day file knows how much of its file it has written; the bytes in
+  // the buffer would have to come before the shared ones.
+  if (!out.dayFile || out.out.fill != 0 || to < from) return false;
+  std::uint64_t shared = 0;
+  if (!out.dayFile->Share(in.handle, from, to - from, shared)) return false;
+  reached = from + shared;
+  if (shared > 0) out.toReserve = 0;
+  return true;
 }
 
 void WriteOutBuffer(int channel) {

@@ -65,8 +65,22 @@ OutputBuffer& BufferOf(int channel);
 
 /// Tells the file system how much an output channel's file is about to
 /// receive, so that it can lay the file out at once; a refusal is no failure.
-/// The space not used is given back at the close.
+/// The room is set aside with the first bytes written out, and not at all
+/// for a file that got its first bytes by sharing blocks (ShareInputBlocks),
+/// which needs none. The space not used is given back at the close.
 void ReserveSpace(int channel, std::uint64_t bytes);
+
+/// Makes a day file's channel, whose file holds the first `from` bytes of
+/// the input channel's file and nothing else, hold that file's bytes up to
+/// `to`, as far as whole blocks go, by sharing the input file's blocks: on
+/// a file system with copy-on-write blocks nothing is copied. `reached` is
+/// where the bytes the file holds end now; `from` when less than a block was
+/// asked for. False, and nothing changed, when the host refuses: a file
+/// system that would have to copy, another file system, bytes still in the
+/// channel's buffer, a day file being weighed against its old content; the
+/// bytes must be written then. Never raises.
+bool ShareInputBlocks(int channel, int inputChannel, std::uint64_t from, std::uint64_t to,
+                      std::uint64_t& reached);
 
 /// Writes out what an output channel's buffer holds now, before it is full.
 void WriteOutBuffer(int channel);

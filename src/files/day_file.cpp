@@ -112,6 +112,21 @@ HostFault DayFile::Place(const char* bytes, std::size_t count) {
   return HostFault::none;
 }
 
+bool DayFile::Share(int from, std::uint64_t offset, std::uint64_t count, std::uint64_t& shared) {
+  shared = 0;
+  if (state_ != State::straight || offset != placed_) return false;
+  std::uint64_t got = 0;
+  if (platform::ShareBlocks(from, temp_, placed_, count, got) != HostFault::none) return false;
+  // Sharing leaves the file position where it was. When it cannot be moved
+  // on, the bytes are written from placed_ on, over the shared ones.
+  if (got > 0 && platform::SeekTo(temp_, placed_ + got) != HostFault::none) return false;
+  // lastTwo_ stays behind, which does no harm: only the weighing against
+  // old content reads it, and that is over for good in the straight state.
+  placed_ += got;
+  shared = got;
+  return true;
+}
+
 // Reads on in the old file; the block keeps the old content from `keepFrom`.
 HostFault DayFile::ReadOld(std::uint64_t keepFrom) {
   const std::size_t keep = static_cast<std::size_t>(OldEnd() - keepFrom);

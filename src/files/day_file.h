@@ -57,6 +57,16 @@ class DayFile {
   /// Writes the next bytes of the new content.
   platform::HostFault Write(const char* bytes, std::size_t count);
 
+  /// Makes the next bytes of the new content, which has reached `offset`,
+  /// those of the file `from` from that offset on, up to `count` bytes and
+  /// as far as whole blocks go, by sharing that file's blocks
+  /// (platform::ShareBlocks): for a new content that begins as that file
+  /// does. `shared` tells how many bytes are shared; they count as written.
+  /// False, and nothing changed, when the host refuses, when the new content
+  /// has not reached `offset` exactly, or while it is weighed against old
+  /// content of the same day, which needs its bytes.
+  bool Share(int from, std::uint64_t offset, std::uint64_t count, std::uint64_t& shared);
+
   /// Completes the file and puts it in the day file's place. On a refusal
   /// the old day file stays as it was.
   platform::HostFault Keep();

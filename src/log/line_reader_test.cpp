@@ -17,42 +17,87 @@ using Lines = std::vector<std::string>;
 // size takes the whole input in one read.
 constexpr std::size_t kBlockSizes[] = {1, 2, 3, 512, 1 << 20};
 
-struct Reading {
-  Lines lines;
-  std::string dayCopy;  // as the splitter writes it from the reader's buffer
+// A call of sort: the lines given, and how much of the day copy had been
+// copied by then.
+struct Sorted {
+  std::string current, previous;
+  std::size_t copied;
 };
 
-// Reads as the splitter does. Each line's previous line must be the one before,
-// and the verbatim bytes gathered over one batch must still be intact when
-// the batch ends, since the day copy is written from them only then.
-Reading ReadAll(std::string_view text, std::size_t blockSize) {
+struct Reading {
+  std::vector<Sorted> sorted;
+  std::string dayCopy;  // as the splitter writes it from the reader's buffer
+  // The verbatim pieces up to the first line given apart, which the day copy
+  // takes from the log's own blocks where it can: they must be the input's
+  // own first bytes.
+  std::string sharable;
+};
+
+// Reads as the splitter does, sorting the lines whose first bytes are in
+// `sorted`. The verbatim bytes copied over one batch must still be intact
+// when the batch ends, since the day copy is written from them only then.
+Reading ReadAll(std::string_view text, std::size_t blockSize, const ByteSet& sorted) {
   test_support::TextInput input(text, blockSize);
   LineReader reader(input);
   Reading out;
+  bool allVerbatim = true;
   while (reader.FillBuffer()) {
-    std::vector<std::string_view> pieces;
-    std::string expected;
-    reader.ForEachLine([&](std::string_view current, std::string_view previous,
-                           std::string_view verbatim) {
-      const std::string line(current);
-      EXPECT_EQ(previous, out.lines.empty() ? "" : out.lines.back());
-      if (!verbatim.empty()) {
-        EXPECT_EQ(verbatim, line + "\r\n");
-      }
-      pieces.push_back(verbatim);
-      out.lines.push_back(line);
-      expected += line + "\r\n";
-    });
+    std::vector<std::pair<std::string_view, std::string>> pieces;  // verbatim, or a line apart
     std::string batch;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      batch += pieces[i].empty() ? out.lines[out.lines.size() - pieces.size() + i] + "\r\n"
-                                 : std::string(pieces[i]);
-    }
-    EXPECT_EQ(batch, expected);
+    reader.ForEachLine(
+        sorted,
+        [&](std::string_view current, std::string_view previous) {
+          out.sorted.push_back({std::string(current), std::string(previous), out.dayCopy.size() + batch.size()});
+        },
+        [&](std::string_view line, std::string_view verbatim) {
+          pieces.emplace_back(verbatim, verbatim.empty() ? std::string(line) + "\r\n" : std::string());
+          batch += verbatim.empty() ? pieces.back().second : std::string(verbatim);
+          allVerbatim = allVerbatim && !verbatim.empty();
+          if (allVerbatim) out.sharable += verbatim;
+        });
+    std::string again;
+    for (const auto& [verbatim, apart] : pieces) again += verbatim.empty() ? apart : std::string(verbatim);
+    EXPECT_EQ(again, batch);
     out.dayCopy += batch;
   }
   return out;
 }
+
+// Checks the calls of sort against the lines: each is for the line that the
+// day copy had reached, with the line before it as the previous line, and
+// every line whose first byte is in `sorted` has its call.
+void ExpectSorting(const Reading& reading, const Lines& lines, const ByteSet& sorted) {
+  std::size_t next = 0;
+  std::size_t copied = 0;
+  const auto firstOf = [](const std::string& line) {
+    return static_cast<unsigned char>(line.empty() ? '\r' : line[0]);
+  };
+  for (const Sorted& call : reading.sorted) {
+    while (next < lines.size() && copied < call.copied) {
+      EXPECT_FALSE(sorted[firstOf(lines[next])]) << "line " << next << " was not sorted";
+      copied += lines[next++].size() + 2;
+    }
+    ASSERT_EQ(copied, call.copied) << "a call of sort between lines";
+    ASSERT_LT(next, lines.size()) << "a call of sort after the last line";
+    EXPECT_EQ(call.current, lines[next]);
+    EXPECT_EQ(call.previous, next == 0 ? "" : lines[next - 1]);
+    copied += lines[next++].size() + 2;
+  }
+  for (; next < lines.size(); ++next) EXPECT_FALSE(sorted[firstOf(lines[next])]) << "line " << next << " was not sorted";
+}
+
+ByteSet AllBytes() {
+  ByteSet all;
+  all.fill(true);
+  return all;
+}
+
+// Every byte, none, and the first bytes "A" and the empty line.
+const ByteSet kSortedSets[] = {AllBytes(), ByteSet{}, [] {
+                                 ByteSet some{};
+                                 some['A'] = some['\r'] = true;
+                                 return some;
+                               }()};
 
 struct Case {
   const char* name;
@@ -101,9 +146,12 @@ TEST(LineReader, ReadsEveryCaseAtEveryBlockSize) {
     for (const std::string& line : c.lines) dayCopy += line + "\r\n";
     for (std::size_t blockSize : kBlockSizes) {
       SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
-      const Reading reading = ReadAll(c.input, blockSize);
-      EXPECT_EQ(reading.lines, c.lines);
-      EXPECT_EQ(reading.dayCopy, dayCopy);
+      for (const ByteSet& sorted : kSortedSets) {
+        const Reading reading = ReadAll(c.input, blockSize, sorted);
+        EXPECT_EQ(reading.dayCopy, dayCopy);
+        EXPECT_EQ(reading.sharable, c.input.substr(0, reading.sharable.size()));
+        ExpectSorting(reading, c.lines, sorted);
+      }
     }
   }
 }
@@ -118,9 +166,10 @@ TEST(LineReader, ALineOf32767BytesRaises5) {
       LineReader reader(input);
       try {
         while (reader.FillBuffer()) {
-          reader.ForEachLine([](std::string_view current, std::string_view, std::string_view) {
-            EXPECT_LE(current.size(), kMaxLineLength);
-          });
+          reader.ForEachLine(
+              AllBytes(),
+              [](std::string_view current, std::string_view) { EXPECT_LE(current.size(), kMaxLineLength); },
+              [](std::string_view, std::string_view) {});
         }
         ADD_FAILURE() << "no failure raised";
       } catch (const base::Failure& failure) {

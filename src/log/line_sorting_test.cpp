@@ -19,11 +19,10 @@ Files Sorted(const std::vector<std::string>& lines, bool fatal = true, bool hist
   for (const std::string& current : lines) {
     const LineSorting sorting = SortLine(current, previous, fatal, history);
     if (sorting.fatalError) files.fatalErrors.push_back(current);
-    for (HistoryText text : sorting.history) {
-      if (text == HistoryText::current) files.history.push_back(current);
-      if (text == HistoryText::previous) files.history.push_back(previous);
-      if (text == HistoryText::separator) files.history.emplace_back(kSeparatorLine);
-    }
+    if (sorting.separatorBefore) files.history.emplace_back(kSeparatorLine);
+    if (sorting.history == HistoryText::current) files.history.push_back(current);
+    if (sorting.history == HistoryText::previous) files.history.push_back(previous);
+    if (sorting.separatorAfter) files.history.emplace_back(kSeparatorLine);
     previous = current;
   }
   return files;

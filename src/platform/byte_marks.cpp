@@ -1,6 +1,6 @@
 #include "platform/byte_marks.h"
 
-#include <cstring>
+#include <algorithm>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -12,93 +12,106 @@ namespace {
 
 constexpr std::size_t kWordBits = 64;
 
-// One word of marks, byte by byte: for the end of a stretch, and for CPUs
-// without vector instructions.
-std::uint64_t MarkWordByBytes(const char* bytes, std::size_t count, char wanted, char watched,
-                              bool& sawWatched) {
+// One word of marks for one value, byte by byte: for the end of a stretch,
+// and for CPUs without vector instructions.
+std::uint64_t MarkWordByBytes(const char* bytes, std::size_t count, char value) {
   std::uint64_t word = 0;
-  for (std::size_t j = 0; j < count; ++j) {
-    word |= static_cast<std::uint64_t>(bytes[j] == wanted) << j;
-    sawWatched |= bytes[j] == watched;
-  }
+  for (std::size_t j = 0; j < count; ++j) word |= static_cast<std::uint64_t>(bytes[j] == value) << j;
   return word;
 }
 
-// Marks the whole words of 64 bytes; gives how many bytes it marked.
-using WordMarker = std::size_t (*)(const char*, std::size_t, char, char, std::uint64_t*, bool&);
-
-[[maybe_unused]] std::size_t MarkWordsByBytes(const char* bytes, std::size_t count, char wanted,
-                                              char watched, std::uint64_t* marks,
-                                              bool& sawWatched) {
+// The loops below mark the whole words of 64 bytes and give how many bytes
+// they marked.
+[[maybe_unused]] std::size_t MarkWordsByBytes(const char* bytes, std::size_t count,
+                                              std::span<const ByteMarks> wanted) {
   std::size_t i = 0;
   for (; i + kWordBits <= count; i += kWordBits) {
-    marks[i / kWordBits] = MarkWordByBytes(bytes + i, kWordBits, wanted, watched, sawWatched);
+    for (const ByteMarks& each : wanted) each.marks[i / kWordBits] = MarkWordByBytes(bytes + i, kWordBits, each.value);
   }
   return i;
 }
 
 #if KORMEL_X86_VECTORS
-std::size_t MarkWordsSse2(const char* bytes, std::size_t count, char wanted, char watched,
-                          std::uint64_t* marks, bool& sawWatched) {
-  const __m128i wantedBytes = _mm_set1_epi8(wanted);
-  const __m128i watchedBytes = _mm_set1_epi8(watched);
-  __m128i seen = _mm_setzero_si128();
+// The vector loops are made for each number of values, and their loops over
+// the values unrolled, so that the values and the places of their marks stay
+// in registers.
+template <std::size_t n>
+std::size_t MarkWordsSse2(const char* bytes, std::size_t count, const ByteMarks* wanted) {
+  __m128i values[n];
+  std::uint64_t* marks[n];
+  for (std::size_t v = 0; v < n; ++v) {
+    values[v] = _mm_set1_epi8(wanted[v].value);
+    marks[v] = wanted[v].marks;
+  }
   std::size_t i = 0;
   for (; i + kWordBits <= count; i += kWordBits) {
-    std::uint64_t word = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16 * k));
-      const auto bits =
-          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wantedBytes)));
-      word |= static_cast<std::uint64_t>(bits) << (16 * k);
-      seen = _mm_or_si128(seen, _mm_cmpeq_epi8(block, watchedBytes));
+    __m128i blocks[4];
+    for (int k = 0; k < 4; ++k) blocks[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16 * k));
+#pragma GCC unroll 4
+    for (std::size_t v = 0; v < n; ++v) {
+      std::uint64_t word = 0;
+      for (int k = 0; k < 4; ++k) {
+        const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(blocks[k], values[v])));
+        word |= static_cast<std::uint64_t>(bits) << (16 * k);
+      }
+      marks[v][i / kWordBits] = word;
     }
-    marks[i / kWordBits] = word;
   }
-  sawWatched |= _mm_movemask_epi8(seen) != 0;
   return i;
 }
 
+template <std::size_t n>
 __attribute__((target("avx2"))) std::size_t MarkWordsAvx2(const char* bytes, std::size_t count,
-                                                           char wanted, char watched,
-                                                           std::uint64_t* marks,
-                                                           bool& sawWatched) {
-  const __m256i wantedBytes = _mm256_set1_epi8(wanted);
-  const __m256i watchedBytes = _mm256_set1_epi8(watched);
-  __m256i seen = _mm256_setzero_si256();
+                                                           const ByteMarks* wanted) {
+  __m256i values[n];
+  std::uint64_t* marks[n];
+  for (std::size_t v = 0; v < n; ++v) {
+    values[v] = _mm256_set1_epi8(wanted[v].value);
+    marks[v] = wanted[v].marks;
+  }
   std::size_t i = 0;
   for (; i + kWordBits <= count; i += kWordBits) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 32));
-    const auto lowBits =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wantedBytes)));
-    const auto highBits =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wantedBytes)));
-    marks[i / kWordBits] = lowBits | static_cast<std::uint64_t>(highBits) << 32;
-    seen = _mm256_or_si256(seen, _mm256_or_si256(_mm256_cmpeq_epi8(low, watchedBytes),
-                                                 _mm256_cmpeq_epi8(high, watchedBytes)));
+#pragma GCC unroll 4
+    for (std::size_t v = 0; v < n; ++v) {
+      const auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, values[v])));
+      const auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, values[v])));
+      marks[v][i / kWordBits] = lowBits | static_cast<std::uint64_t>(highBits) << 32;
+    }
   }
-  sawWatched |= !_mm256_testz_si256(seen, seen);
   return i;
 }
 
-WordMarker ChooseWordMarker() {
-  return __builtin_cpu_supports("avx2") ? MarkWordsAvx2 : MarkWordsSse2;
+// The loop for the number of values at hand, of the kind the CPU can run.
+std::size_t MarkWordsOfCpu(const char* bytes, std::size_t count, std::span<const ByteMarks> wanted) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const ByteMarks* values = wanted.data();
+  switch (wanted.size()) {
+    case 1: return avx2 ? MarkWordsAvx2<1>(bytes, count, values) : MarkWordsSse2<1>(bytes, count, values);
+    case 2: return avx2 ? MarkWordsAvx2<2>(bytes, count, values) : MarkWordsSse2<2>(bytes, count, values);
+    case 3: return avx2 ? MarkWordsAvx2<3>(bytes, count, values) : MarkWordsSse2<3>(bytes, count, values);
+    default: return avx2 ? MarkWordsAvx2<4>(bytes, count, values) : MarkWordsSse2<4>(bytes, count, values);
+  }
 }
 #else
-WordMarker ChooseWordMarker() { return MarkWordsByBytes; }
+std::size_t MarkWordsOfCpu(const char* bytes, std::size_t count, std::span<const ByteMarks> wanted) {
+  return MarkWordsByBytes(bytes, count, wanted);
+}
 #endif
 
 }  // namespace
 
-std::size_t MarkBytes(const char* bytes, std::size_t count, char wanted, char watched,
-                      std::uint64_t* marks) {
-  static const WordMarker markWords = ChooseWordMarker();
-  bool sawWatched = false;
-  const std::size_t i = markWords(bytes, count, wanted, watched, marks, sawWatched);
-  if (i < count) marks[i / kWordBits] = MarkWordByBytes(bytes + i, count - i, wanted, watched, sawWatched);
-  if (!sawWatched) return count;
-  return static_cast<std::size_t>(static_cast<const char*>(std::memchr(bytes, watched, count)) - bytes);
+void MarkBytes(const char* bytes, std::size_t count, std::span<const ByteMarks> wanted) {
+  while (!wanted.empty()) {
+    const std::span<const ByteMarks> values = wanted.first(std::min(wanted.size(), kMaxMarkedValues));
+    wanted = wanted.subspan(values.size());
+    const std::size_t i = MarkWordsOfCpu(bytes, count, values);
+    if (i == count) continue;
+    for (const ByteMarks& each : values) {
+      each.marks[i / kWordBits] = MarkWordByBytes(bytes + i, count - i, each.value);
+    }
+  }
 }
 
 }  // namespace kormel::platform

@@ -106,6 +106,17 @@ HostFault CutToStart(int handle);
 HostFault ReserveSpace(int handle, std::uint64_t size);
 /// Gives back what ReserveSpace set aside beyond the file's end.
 HostFault GiveBackReserve(int handle);
+/// Makes the file `to` hold, from `offset` on, the bytes the file `from`
+/// holds there, as far as whole blocks of the file system go, by sharing
+/// those blocks between the two files: a file system with copy-on-write
+/// blocks (XFS, Btrfs) copies nothing. `offset` must be where a block
+/// starts. `shared` tells how many bytes are shared now: a multiple of the
+/// block size, 0 when less than a block was asked for. A host or file system
+/// that would have to copy the bytes (or the files on two file systems)
+/// refuses with `other`, and nothing changes; a refusal is no failure, and
+/// leaves the words of the latest failure as they were.
+HostFault ShareBlocks(int from, int to, std::uint64_t offset, std::uint64_t count,
+                      std::uint64_t& shared);
 HostFault CloseHandle(int handle);
 /// Flushes a file, or a directory, to the disk.
 HostFault SyncPath(const std::string& path);

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +226,31 @@ HostFault GiveBackReserve(int handle) {
   struct stat st;
   if (fstat(handle, &st) != 0) return FaultOf(errno);
   return ftruncate(handle, st.st_size) != 0 ? FaultOf(errno) : HostFault::none;
+}
+
+HostFault ShareBlocks(int from, int to, std::uint64_t offset, std::uint64_t count,
+                      std::uint64_t& shared) {
+  shared = 0;
+  // The blocks are shared in the file system's units; st_blksize is one of
+  // them or a multiple.
+  struct stat st;
+  if (fstat(to, &st) != 0 || st.st_blksize <= 0) return HostFault::other;
+  const auto unit = static_cast<std::uint64_t>(st.st_blksize);
+  if (offset % unit != 0) return HostFault::other;
+  const std::uint64_t whole = count / unit * unit;
+  if (whole == 0) return HostFault::none;
+  // FICLONERANGE shares or refuses (EOPNOTSUPP on ext4 and tmpfs, EXDEV
+  // across file systems, EINVAL where the blocks do not line up); unlike
+  // copy_file_range it never falls back on copying in the kernel, which
+  // would cost as much as writing the bytes.
+  file_clone_range range{};
+  range.src_fd = from;
+  range.src_offset = offset;
+  range.src_length = whole;
+  range.dest_offset = offset;
+  if (ioctl(to, FICLONERANGE, &range) != 0) return HostFault::other;
+  shared = whole;
+  return HostFault::none;
 }
 
 HostFault CloseHandle(int handle) {

@@ -401,6 +401,13 @@ HostFault GiveBackReserve(int handle) {
   return SetAllocation(h, static_cast<std::uint64_t>(size.QuadPart));
 }
 
+HostFault ShareBlocks(int, int, std::uint64_t, std::uint64_t, std::uint64_t& shared) {
+  // ReFS can share clusters (FSCTL_DUPLICATE_EXTENTS_TO_FILE), NTFS cannot;
+  // the day copy is written on Windows.
+  shared = 0;
+  return HostFault::other;
+}
+
 HostFault CloseHandle(int handle) {
   const HANDLE h = HandleOf(handle);
   if (h == INVALID_HANDLE_VALUE) return HostFault::other;
