@@ -22,6 +22,10 @@ TMPDIR="$WINEPREFIX/drive_c/e2e" source "$WINDOWS_E2E_DIR/../e2e/lib.sh"
 # then starts in about 50 ms instead of 2.5 s. The wineserver stays while
 # the suite runs and is stopped at its end; one that a killed suite left
 # ends a minute after its last program.
+# A wineserver still ending after the programs before this suite could take
+# the next program's start with it: that one goes first.
+wineserver -k 2>/dev/null
+wineserver -w
 wineserver -p60
 wine cmd /c exit 0 >/dev/null 2>&1 </dev/null
 DRIVE_D=$WINEPREFIX/dosdevices/d:
@@ -78,6 +82,8 @@ run_exe() {
   "${path[@]}" timeout 120 "$AT_DATE" "$when 10:00:00" \
     wine "$KORMEL" "$@" >screen 2>stderr </dev/null
   status=$?
+  # kormel always ends with 0: anything else is wine's or the timeout's.
+  [ "$status" = 0 ] || fail "kormel.exe did not run through (status $status): $(head -c 300 stderr)"
 }
 
 # recording_standin NAME ARGUMENT: a NAME.CMD in ./standins that notes its

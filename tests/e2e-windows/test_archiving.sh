@@ -12,7 +12,10 @@ config() { mkdir -p LOGS; crlf ACTIVITY.LOG Y Y "$1" "$2" "$3" 'LOGS\' "$4" end 
 mailer_log() { crlf "$@" >ACTIVITY.LOG; cp ACTIVITY.LOG want.log; }
 entries() { unzip -Z1 -- "$1" 2>/dev/null | tr '\n' ' '; }
 expect_entries() { [ "$(entries "$1")" = "${*:2} " ] || fail "$1 holds '$(entries "$1")', not '${*:2}'"; }
-expect_done() { expect_grep screen 'Done!'; expect_missing kormel.err; }
+expect_done() {
+  grep -q 'Done!' screen || fail "the run did not get to Done!: $(head -c 600 stderr)"
+  expect_missing kormel.err
+}
 expect_failed_with_5() {
   expect_status_zero
   expect_no_grep screen 'Done!'
