@@ -9,7 +9,7 @@ packages=(
   zip unzip arj jlha-utils lhasa p7zip-full pigz
   tmux util-linux mount passwd procps perl e2fsprogs xfsprogs man-db groff-base
   dpkg-dev file apt lintian
-  clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev
 )
 missing=()
 for p in "${packages[@]}"; do
