@@ -27,28 +27,6 @@ need_archive_step() {
   return 1
 }
 
-# config ITEM...: writes kormel.cfg, the nine items one a line.
-config() { crlf "$@" >kormel.cfg; }
-
-# keep FILE...: remembers the files as they are now, for expect_unchanged.
-keep() {
-  local f
-  mkdir -p "$CASE_DIR/.kept"
-  for f in "$@"; do cp -p "$f" "$CASE_DIR/.kept/$(echo "$f" | tr / _)"; done
-}
-# expect_unchanged FILE...: the files still hold what they held at keep.
-expect_unchanged() {
-  local f
-  for f in "$@"; do
-    if [ ! -e "$f" ]; then
-      fail "$f is gone"
-    elif ! cmp -s "$CASE_DIR/.kept/$(echo "$f" | tr / _)" "$f"; then
-      fail "$f has changed"
-    fi
-  done
-}
-kept() { echo "$CASE_DIR/.kept/$(echo "$1" | tr / _)"; }
-
 # expect_same FILE WANT: FILE holds exactly the bytes of the file WANT.
 expect_same() {
   if [ ! -e "$1" ]; then fail "$1 is missing"; return; fi
@@ -87,9 +65,6 @@ expect_errors() {
   rm -f "$want"
 }
 
-# expect_fatal_report TEXT: the screen ends the run with the fatal report of TEXT.
-expect_fatal_report() { expect_grep screen "$1 in line No line number in module KORMEL   at address "; }
-expect_no_fatal_report() { expect_no_grep screen "No line number in module"; }
 
 # A run that never got to write its files: no output beside the seeds.
 expect_no_outputs() {
