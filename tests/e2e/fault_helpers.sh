@@ -202,12 +202,9 @@ for kind in '*' '$' 'plain' '+' '~' '%' '!' 'plain' '+' 'plain' '~' '!' '*' '$' 
   MIXED_BLOCK+=$(printf '%s%-61.61s\r' "$first" " transfer of a file, kind $kind, from 2:5020/52 to 2:5020/1")$'\n'
 done
 MIXED_BLOCK=${MIXED_BLOCK%$'\n'}
-MIXED_ERRORS=$(printf '%s\n' "$MIXED_BLOCK" | grep -a '^!')
-MIXED_HISTORY=$(printf '%s\n' "$MIXED_BLOCK" | perl -ne 'chomp; my $f = substr($_, 0, 1);
-  if ($f eq "*" || $f eq "%") { print "$_\n" }
-  elsif ($f eq "\$") { print "$_\n \r\n" }
-  elsif ($f eq "~" && substr($p, 0, 1) eq "+") { print " \r\n$p\n" }
-  $p = $_;')
+split_model <(printf '%s\n' "$MIXED_BLOCK") "$SCRATCH_ROOT/mixed" Y Y "$DATE_TEXT" >/dev/null
+MIXED_ERRORS=$(tail -n +2 "$SCRATCH_ROOT/mixed/FDFATAL")
+MIXED_HISTORY=$(cat "$SCRATCH_ROOT/mixed/FDTRANS")
 mixed_log() { yes "$MIXED_BLOCK" | head -c "$1"; }
 mixed_log_errors() { yes "$MIXED_ERRORS" | head -c $(($1 / 1024 * (${#MIXED_ERRORS} + 1))); }
 mixed_log_history() { yes "$MIXED_HISTORY" | head -c $(($1 / 1024 * (${#MIXED_HISTORY} + 1))); }

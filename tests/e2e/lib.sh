@@ -129,6 +129,12 @@ expect_fatal_report() {
 }
 expect_no_fatal_report() { expect_no_grep screen "No line number in module"; }
 
+# split_model LOG OUTDIR FATAL HISTORY DATE_TEXT: what the pass over LOG
+# must give, worked out by split_model.pl (the one model of the pass the
+# suites hold kormel's files against) into OUTDIR/FDLOG, OUTDIR/FDTRANS and
+# OUTDIR/FDFATAL; prints 5 where a line is too long.
+split_model() { mkdir -p "$2" && perl "$E2E_DIR/split_model.pl" "$@"; }
+
 # expect_readable ARCHIVE: 7-Zip, unzip and zip test a ZIP's every entry and find no error.
 expect_readable() {
   7z t -- "$1" >/dev/null 2>&1 || fail "7z t finds errors in $1"

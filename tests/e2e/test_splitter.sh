@@ -4,7 +4,8 @@
 source "$(dirname "$0")/lib.sh"
 
 DAY=1996-03-16  # day number 076, date text 03-16-1996
-HEADER="-- 03-16-1996"
+DATE_TEXT=03-16-1996
+HEADER="-- $DATE_TEXT"
 
 # split_config FATAL HISTORY [MAILER-LOG] [DESTINATION]: kormel.cfg for a
 # run that splits the log and archives nothing.
@@ -121,19 +122,12 @@ awk 'BEGIN { srand(7); split("! * + ~ $ % x", mark, " ")
     m = mark[1 + int(rand() * 7)]; n = int(rand() * 3000 * (rand() < 0.01))
     line = (rand() < 0.05) ? "" : sprintf("%s line %d %*s", m, i, n, "")
     printf "%s\r\n", line } }' >ACTIVITY.LOG
-# The same rules, written another way.
-awk 'BEGIN { RS = "\r\n"; ORS = "\r\n" }
-  { c = substr($0, 1, 1) }
-  c == "!" { print > "want.fatal" }
-  c == "*" || c == "%" { print > "want.history" }
-  c == "~" && substr(prev, 1, 1) == "+" { print " " > "want.history"; print prev > "want.history" }
-  c == "$" { print > "want.history"; print " " > "want.history" }
-  { prev = $0 }' ACTIVITY.LOG
+split_model ACTIVITY.LOG model Y Y "$DATE_TEXT"
 run_kormel $DAY
 expect_missing kormel.err
 expect_content LOGS/FDLOG.076 <ACTIVITY.LOG
-expect_content LOGS/FDTRANS.076 <want.history
-{ crlf "$HEADER"; cat want.fatal; } | expect_content LOGS/FDFATAL.ERR
+expect_content LOGS/FDTRANS.076 <model/FDTRANS
+expect_content LOGS/FDFATAL.ERR <model/FDFATAL
 
 TEST "a large log with lone CRs, NULs and bare LFs among its lines"
 mkdir LOGS
@@ -145,19 +139,12 @@ awk 'BEGIN { srand(11); split("! * + ~ $ % x", mark, " ")
     m = mark[1 + int(rand() * 7)]
     printf "%s line %d%s%s%s", m, i, (i % 7 ? "" : "\0\0 with NULs"), (i % 11 ? "" : "\nand more"),
       (i % 5 ? "\r\n" : "\r") } }' >ACTIVITY.LOG
-tr -d '\000' <ACTIVITY.LOG >clean.log
-awk 'BEGIN { RS = "\r\n?"; ORS = "\r\n" }
-  { print > "want.day"; c = substr($0, 1, 1) }
-  c == "!" { print > "want.fatal" }
-  c == "*" || c == "%" { print > "want.history" }
-  c == "~" && substr(prev, 1, 1) == "+" { print " " > "want.history"; print prev > "want.history" }
-  c == "$" { print > "want.history"; print " " > "want.history" }
-  { prev = $0 }' clean.log
+split_model ACTIVITY.LOG model Y Y "$DATE_TEXT"
 run_kormel $DAY
 expect_missing kormel.err
-expect_content LOGS/FDLOG.076 <want.day
-expect_content LOGS/FDTRANS.076 <want.history
-{ crlf "$HEADER"; cat want.fatal; } | expect_content LOGS/FDFATAL.ERR
+expect_content LOGS/FDLOG.076 <model/FDLOG
+expect_content LOGS/FDTRANS.076 <model/FDTRANS
+expect_content LOGS/FDFATAL.ERR <model/FDFATAL
 
 TEST "room set aside for the day copy is given back when the log ends early"
 mkdir LOGS
