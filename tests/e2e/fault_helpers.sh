@@ -163,10 +163,20 @@ expect_disk_full() { [ "${free_after:-x}" -lt 4096 ] 2>/dev/null || fail "the di
 
 # failed_write_out FILE [OLD_BYTES]: which write-out of a channel buffer
 # (numbered from 1) stopped FILE, given that it already held OLD_BYTES.
-failed_write_out() { echo $((($(stat -c %s "$1") - ${2:-0}) / (BUFFER_KIB * 1024) + 1)); }
+failed_write_out() { echo $((($(stat -c %s "$1") - ${2:-0}) / (CHANNEL_BUFFER_KIB * 1024) + 1)); }
 
-# The size of a channel buffer, in KiB, as the build has it.
-BUFFER_KIB=$(sed -n 's/.*kChannelBufferSize = \([0-9]*\) \* 1024;.*/\1/p' "$E2E_DIR/../../src/files/channels.h")
+# The size of a channel buffer, in KiB, as the build has it: the build writes
+# it beside the program. Empty where it did not (an installed kormel).
+CHANNEL_BUFFER_KIB=""
+BUILD_VALUES=$(dirname "$KORMEL")/kormel_build_values.sh
+[ ! -r "$BUILD_VALUES" ] || source "$BUILD_VALUES"
+# need_buffer_size: the case counts write-outs of a channel buffer; it is
+# skipped where the build's buffer size is not known.
+need_buffer_size() {
+  [ -n "$CHANNEL_BUFFER_KIB" ] && return 0
+  SKIP "needs the channel buffer size: $BUILD_VALUES does not exist"
+  return 1
+}
 
 # random_lines SEED COUNT: COUNT lines of 62 random letters and digits each,
 # the same for the same seed; they hardly compress.
