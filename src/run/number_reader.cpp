@@ -39,7 +39,9 @@ double BasedNumber(std::string_view text) {
     const int digit = DigitValue(text[pos], base);
     if (digit < 0) break;
     value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
-    if (value > 0xFFFFFFFFu) base::RaiseError(base::error::kOverflow, base::Because("The number passes 32 bits"));
+    if (value > 0xFFFFFFFFu) {
+      base::RaiseError(base::error::kOverflow, base::Because("The number passes 32 bits"));
+    }
   }
   const bool longMark = pos < text.size() && text[pos] == '&';
   if (value <= 0xFFFFu && !longMark) return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
@@ -150,7 +152,8 @@ double NumberOfItem(std::string_view item) {
 std::int16_t IntegerOfItem(std::string_view item) {
   const double rounded = std::nearbyint(NumberOfItem(item));
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) {
-    base::RaiseError(base::error::kOverflow, base::Because("The number lies outside -32768 to 32767"));
+    base::RaiseError(base::error::kOverflow,
+                     base::Because("The number lies outside -32768 to 32767"));
   }
   return static_cast<std::int16_t>(rounded);
 }
