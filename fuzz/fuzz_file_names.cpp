@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "files/file_names.h"
 
 namespace {

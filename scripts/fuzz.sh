@@ -13,7 +13,7 @@ esac
 bash scripts/setup.sh
 
 cmake -S . -B build-fuzz -DKORMEL_FUZZ=ON -DKORMEL_TESTS=OFF \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j "${KORMEL_JOBS:-$(nproc)}"
 
 targets=(item_reader line_reader file_names console)

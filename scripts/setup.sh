@@ -12,7 +12,7 @@ packages=(
   zip unzip arj jlha-utils lhasa p7zip-full pigz
   tmux util-linux mount passwd procps perl e2fsprogs xfsprogs man-db groff-base
   dpkg-dev file apt lintian
-  clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev
 )
 # The Windows build: the cross compiler, and wine to run what it builds.
 # Without wine's recommendations (fonts, sound, OpenGL), which a console

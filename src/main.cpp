@@ -7,6 +7,6 @@
 int main(int argc, char** argv) {
   kormel::platform::OpenMissingStandardStreams();
   kormel::platform::InstallInterruptHandlers();
-  return kormel::driver::RunDriver(kormel::platform::CommandTail(argc, argv),
-                                   kormel::platform::Screen());
+  return kormel::driver::RunOnce(kormel::platform::CommandTail(argc, argv),
+                                 kormel::platform::Screen());
 }

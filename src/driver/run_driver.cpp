@@ -92,9 +92,9 @@ void RunSteps(RunSettings& settings, std::string_view commandTail, Console& scre
 
   screen.SetColour(Console::kBrightWhite);
   screen.Write("Working...");
-  const log::SplitOutcome split = log::LogSplitter(settings, date);
+  const log::SplitOutcome split = log::SplitLog(settings, date);
   screen.SetColour(Console::kLightGrey);
-  log::ArchiveStep(settings, date, split, screen);
+  log::ArchiveAndMaintain(settings, date, split, screen);
   screen.SetColour(Console::kBrightWhite);
   screen.Write("Done!");
   screen.EndLine();
@@ -103,16 +103,16 @@ void RunSteps(RunSettings& settings, std::string_view commandTail, Console& scre
 
 }  // namespace
 
-int RunDriver(std::string_view commandTail, Console& screen) {
+int RunOnce(std::string_view commandTail, Console& screen) {
   RunSettings settings;
   try {
     RunSteps(settings, commandTail, screen);
   } catch (const base::Failure& failure) {
-    run::ErrorTrap(failure, settings, screen);
+    run::TrapFailure(failure, settings, screen);
   } catch (const std::bad_alloc&) {
     // Memory for texts ran out somewhere below a step.
     const base::Failure outOfMemory(base::error::kOutOfStringSpace, 0, {"", "", "Out of memory"});
-    run::ErrorTrap(outOfMemory, settings, screen);
+    run::TrapFailure(outOfMemory, settings, screen);
   }
   return run::EndRun(screen);
 }

@@ -8,6 +8,6 @@
 namespace kormel::driver {
 
 /// Runs kormel once for the given command tail; gives the exit status, 0.
-int RunDriver(std::string_view commandTail, platform::Console& screen);
+int RunOnce(std::string_view commandTail, platform::Console& screen);
 
 }  // namespace kormel::driver

@@ -240,6 +240,59 @@ bool IsOpen(const std::string& key, const platform::FileStatus& status) {
 
 namespace {
 
+// Refuses an existing file that the channel's mode cannot have: a directory,
+// and for output a read-only file or one open on another channel.
+void RefuseExisting(const platform::FileStatus& status, const Channel& ch,
+                    const std::string& doing) {
+  const std::string& path = ch.hostPath;
+  if (status.isDirectory) {
+    RaiseError(error::kPathFileAccessError, {doing, path, "Is a directory"});
+  }
+  if (ch.mode == OpenMode::input) return;
+  // A file without any write bit is read-only for every user, root too.
+  if (status.readOnly) {
+    RaiseError(error::kPathFileAccessError, {doing, path, std::string(kReadOnlyReason)});
+  }
+  if (IsOpen(ch.key, status)) {
+    RaiseError(error::kFileAlreadyOpen, {doing, path, kAlreadyOpen});
+  }
+}
+
+// Gives the channel its handle, by what the file-status check `found`: a day
+// file, the existing file opened for the mode, or a new file.
+void OpenHandle(Channel& ch, HostFault found, const platform::FileStatus& status,
+                const SameDayTest* sameDay, const std::string& doing) {
+  const std::string& path = ch.hostPath;
+  const OpenMode mode = ch.mode;
+  HostFault fault = found;
+  if (sameDay && (fault == HostFault::noFile || (fault == HostFault::none && status.isRegular))) {
+    ch.dayFile = DayFile::Open(path, status, *sameDay);
+    ch.handle = ch.dayFile->handle();
+  } else if (fault == HostFault::none) {
+    const platform::Access access = mode == OpenMode::input    ? platform::Access::read
+                                    : mode == OpenMode::output ? platform::Access::write
+                                                               : platform::Access::readWrite;
+    fault = platform::OpenExisting(path, access, ch.handle);
+    if (fault != HostFault::none) {
+      RaiseError(OpenRefusal(fault, mode), Refused(doing, path, fault));
+    }
+    // An existing file keeps its bytes until the first write-out; a file
+    // just created has nothing to cut (and a needless cut makes some file
+    // systems write the whole file out at its close).
+    ch.cutPending = mode == OpenMode::output;
+  } else if (fault == HostFault::noFile) {
+    if (mode == OpenMode::input) RaiseError(error::kFileNotFound, Refused(doing, path, fault));
+    fault = platform::CreateNew(path, mode == OpenMode::append ? platform::Access::readWrite
+                                                               : platform::Access::write,
+                                ch.handle);
+    if (fault != HostFault::none) {
+      RaiseError(CreateRefusal(fault, mode), Refused(doing, path, fault));
+    }
+  } else {
+    RaiseError(OpenRefusal(fault, mode), Refused(doing, path, fault));
+  }
+}
+
 // Opens a file on a channel; a day file when `sameDay` is given.
 void Open(std::string_view name, int channel, OpenMode mode, const SameDayTest* sameDay) {
   CheckNumber(channel);
@@ -263,54 +316,16 @@ void Open(std::string_view name, int channel, OpenMode mode, const SameDayTest* 
   ch->key = completed.key;
   ch->hostPath = path;
   platform::FileStatus status;
-  HostFault fault = platform::StatPath(path, status);
-  if (fault == HostFault::none) {
-    if (status.isDirectory) {
-      RaiseError(error::kPathFileAccessError, {doing, path, "Is a directory"});
-    }
-    if (mode != OpenMode::input) {
-      // A file without any write bit is read-only for every user, root too.
-      if (status.readOnly) {
-        RaiseError(error::kPathFileAccessError, {doing, path, std::string(kReadOnlyReason)});
-      }
-      if (IsOpen(completed.key, status)) {
-        RaiseError(error::kFileAlreadyOpen, {doing, path, kAlreadyOpen});
-      }
-    }
-  }
-  if (sameDay && (fault == HostFault::noFile || (fault == HostFault::none && status.isRegular))) {
-    ch->dayFile = DayFile::Open(path, status, *sameDay);
-    ch->handle = ch->dayFile->handle();
-  } else if (fault == HostFault::none) {
-    const platform::Access access = mode == OpenMode::input    ? platform::Access::read
-                                    : mode == OpenMode::output ? platform::Access::write
-                                                               : platform::Access::readWrite;
-    fault = platform::OpenExisting(path, access, ch->handle);
-    if (fault != HostFault::none) {
-      RaiseError(OpenRefusal(fault, mode), Refused(doing, path, fault));
-    }
-    // An existing file keeps its bytes until the first write-out; a file
-    // just created has nothing to cut (and a needless cut makes some file
-    // systems write the whole file out at its close).
-    ch->cutPending = mode == OpenMode::output;
-  } else if (fault == HostFault::noFile) {
-    if (mode == OpenMode::input) RaiseError(error::kFileNotFound, Refused(doing, path, fault));
-    fault = platform::CreateNew(path, mode == OpenMode::append ? platform::Access::readWrite
-                                                               : platform::Access::write,
-                                ch->handle);
-    if (fault != HostFault::none) {
-      RaiseError(CreateRefusal(fault, mode), Refused(doing, path, fault));
-    }
-  } else {
-    RaiseError(OpenRefusal(fault, mode), Refused(doing, path, fault));
-  }
+  const HostFault found = platform::StatPath(path, status);
+  if (found == HostFault::none) RefuseExisting(status, *ch, doing);
+  OpenHandle(*ch, found, status, sameDay, doing);
   // A day file is known by the file it replaces, so that the same file
   // opened on another channel is found.
   if (ch->dayFile && status.exists) {
     ch->identity = status;
   } else {
     // A refusal gives the handle back with the channel, which is not kept.
-    fault = platform::StatHandle(ch->handle, ch->identity);
+    const HostFault fault = platform::StatHandle(ch->handle, ch->identity);
     if (fault != HostFault::none) RaiseStatusRefusal(fault, mode, path);
   }
 

@@ -20,9 +20,13 @@
 
 namespace kormel::files {
 
-/// The size of a channel's buffer. Far larger than 512 bytes, so that
-/// a large log moves in few system calls; no rule of the layer depends on it.
-inline constexpr std::size_t kChannelBufferSize = 512 * 1024;
+/// The size of a channel's buffer, which the build sets (and tells the
+/// tests). Far larger than 512 bytes, so that a large log moves in few system
+/// calls; no rule of the layer depends on it.
+#ifndef KORMEL_CHANNEL_BUFFER_KIB
+#error "the build sets KORMEL_CHANNEL_BUFFER_KIB, the size of a channel buffer in KiB"
+#endif
+inline constexpr std::size_t kChannelBufferSize = KORMEL_CHANNEL_BUFFER_KIB * 1024;
 
 /// How far back from its end an append open looks for an end-of-file mark.
 inline constexpr std::size_t kAppendMarkWindow = 128;

@@ -11,7 +11,7 @@ namespace kormel::log {
 namespace {
 
 base::RunSettings Settings(base::ArchiverKind archiver, const char* extension,
-                          const std::string& destination) {
+                           const std::string& destination) {
   base::RunSettings settings;
   settings.archiver = archiver;
   settings.archiveExtension = extension;

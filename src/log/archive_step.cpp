@@ -130,8 +130,8 @@ void RunMaintenanceBatch(platform::Console& screen) {
 
 }  // namespace
 
-void ArchiveStep(base::RunSettings& settings, const base::RunDate& date, const SplitOutcome& split,
-                 platform::Console& screen) {
+void ArchiveAndMaintain(base::RunSettings& settings, const base::RunDate& date,
+                        const SplitOutcome& split, platform::Console& screen) {
   // The mailer log goes last, once its lines are safe elsewhere: a failed
   // archive command leaves it, so that the next run rebuilds the same day copy.
   bool dayCopyKept = true;

@@ -9,7 +9,9 @@
 
 namespace kormel::log {
 
-void ArchiveStep(base::RunSettings& settings, const base::RunDate& date, const SplitOutcome& split,
-                 platform::Console& screen);
+/// Archives the day copy, deletes the mailer log when asked to, and runs the
+/// maintenance batch on its day.
+void ArchiveAndMaintain(base::RunSettings& settings, const base::RunDate& date,
+                        const SplitOutcome& split, platform::Console& screen);
 
 }  // namespace kormel::log

@@ -128,7 +128,7 @@ std::string_view LineEndToFollow(std::string_view textEnd) {
 
 }  // namespace
 
-SplitOutcome LogSplitter(const base::RunSettings& settings, const base::RunDate& date) {
+SplitOutcome SplitLog(const base::RunSettings& settings, const base::RunDate& date) {
   const bool fatal = settings.fatalErrors == kYes;
   const bool history = settings.transmissionHistory == kYes;
 

@@ -25,6 +25,6 @@ struct SplitOutcome {
 };
 
 /// Makes the pass; all its files are closed when it returns.
-SplitOutcome LogSplitter(const base::RunSettings& settings, const base::RunDate& date);
+SplitOutcome SplitLog(const base::RunSettings& settings, const base::RunDate& date);
 
 }  // namespace kormel::log

@@ -14,7 +14,8 @@ std::string CommandLineText(std::string_view tail) {
   return base::UpperCase(tail);
 }
 
-void CheckCommandLine(base::RunSettings& settings, std::string_view tail, platform::Console& screen) {
+void CheckCommandLine(base::RunSettings& settings, std::string_view tail,
+                      platform::Console& screen) {
   const std::string text = CommandLineText(tail);
   settings.commandLength = static_cast<std::int16_t>(text.size() > 32767 ? 32767 : text.size());
   if (text.size() > 1) {

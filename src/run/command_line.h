@@ -15,6 +15,7 @@ std::string CommandLineText(std::string_view tail);
 
 /// Checks the command line. A text of two or more characters is rejected:
 /// three screen lines and a rejection record in the error log.
-void CheckCommandLine(base::RunSettings& settings, std::string_view tail, platform::Console& screen);
+void CheckCommandLine(base::RunSettings& settings, std::string_view tail,
+                      platform::Console& screen);
 
 }  // namespace kormel::run

@@ -45,13 +45,14 @@ std::string FatalReportText(const base::Failure& failure) {
   return text;
 }
 
-void FatalReport(const base::Failure& failure, platform::Console& screen) {
+void WriteFatalReport(const base::Failure& failure, platform::Console& screen) {
   Trap().currentError = failure.number();
   screen.WriteLineRaw("\r\n" + FatalReportText(failure) + "\r\n");
   NameFailure(failure, screen);
 }
 
-void ErrorTrap(const base::Failure& failure, const base::RunSettings& settings, platform::Console& screen) {
+void TrapFailure(const base::Failure& failure, const base::RunSettings& settings,
+                 platform::Console& screen) {
   TrapState& trap = Trap();
   trap.currentError = failure.number();
   try {
@@ -75,7 +76,7 @@ void ErrorTrap(const base::Failure& failure, const base::RunSettings& settings, 
     }
     trap.currentError = 0;
   } catch (const base::Failure& inner) {
-    FatalReport(inner, screen);
+    WriteFatalReport(inner, screen);
   }
 }
 
@@ -85,7 +86,7 @@ int EndRun(platform::Console& screen) {
       if (!files::CloseNextOpen()) break;
     } catch (const base::Failure& failure) {
       // The channel is closed all the same; the others still are closed.
-      FatalReport(failure, screen);
+      WriteFatalReport(failure, screen);
     }
   }
   if (Trap().currentError != 0 && platform::InteractiveConsole()) {

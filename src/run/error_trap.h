@@ -25,10 +25,11 @@ TrapState& Trap();
 
 
 /// Handles a failure that came while the trap was armed.
-void ErrorTrap(const base::Failure& failure, const base::RunSettings& settings, platform::Console& screen);
+void TrapFailure(const base::Failure& failure, const base::RunSettings& settings,
+                 platform::Console& screen);
 
 /// Writes the fatal report for a failure inside the trap or the end of the run.
-void FatalReport(const base::Failure& failure, platform::Console& screen);
+void WriteFatalReport(const base::Failure& failure, platform::Console& screen);
 
 /// The text of the fatal report's line, without its line ends.
 std::string FatalReportText(const base::Failure& failure);

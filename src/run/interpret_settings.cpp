@@ -8,7 +8,9 @@ namespace kormel::run {
 void InterpretSettings(base::RunSettings& settings) {
   const auto& items = settings.items;
   if (base::FirstLetterIs(items[base::item::kFatalErrors], 'Y')) settings.fatalErrors = base::kYes;
-  if (base::FirstLetterIs(items[base::item::kTransmissionHistory], 'Y')) settings.transmissionHistory = base::kYes;
+  if (base::FirstLetterIs(items[base::item::kTransmissionHistory], 'Y')) {
+    settings.transmissionHistory = base::kYes;
+  }
   if (base::FirstLetterIs(items[base::item::kArchiver], 'A')) {
     settings.archiver = base::ArchiverKind::arj;
   } else if (base::FirstLetterIs(items[base::item::kArchiver], 'L')) {
@@ -22,7 +24,8 @@ void InterpretSettings(base::RunSettings& settings) {
     settings.archivePeriod = base::ArchivePeriod::monthly;
   }
   {
-    const base::FailureSubject subject("", base::ItemSubject(settings, base::item::kMaintenanceDay, true));
+    const base::FailureSubject subject(
+        "", base::ItemSubject(settings, base::item::kMaintenanceDay, true));
     settings.maintenanceDay = IntegerOfItem(items[base::item::kMaintenanceDay]);
   }
   switch (settings.archiver) {

@@ -8,8 +8,13 @@
 namespace kormel::run {
 namespace {
 
+using base::ArchivePeriod;
+using base::ArchiverKind;
+using base::kNo;
+using base::kYes;
+
 base::RunSettings WithItems(const char* fatal, const char* history, const char* archiver,
-                      const char* period, const char* day) {
+                            const char* period, const char* day) {
   base::RunSettings settings;
   settings.items[base::item::kFatalErrors] = fatal;
   settings.items[base::item::kTransmissionHistory] = history;
@@ -23,23 +28,31 @@ TEST(InterpretSettings, TurnsTheItemsIntoTheOptions) {
   const struct {
     const char *fatal, *history, *archiver, *period, *day;
     std::int16_t wantFatal, wantHistory;
-    base::ArchiverKind wantArchiver;
+    ArchiverKind wantArchiver;
     const char* wantExtension;
-    base::ArchivePeriod wantPeriod;
+    ArchivePeriod wantPeriod;
     std::int16_t wantDay;
   } cases[] = {
-      {"Y", "Y", "Z", "M", "31", base::kYes, base::kYes, base::ArchiverKind::zip, "ZIP", base::ArchivePeriod::monthly, 31},
-      {"y", "yes", "zip", "d", " 15 ", base::kYes, base::kYes, base::ArchiverKind::zip, "ZIP", base::ArchivePeriod::daily, 15},
-      {"Yes", "N", "lha", "daily", "&H1F", base::kYes, base::kNo, base::ArchiverKind::lzh, "LZH", base::ArchivePeriod::daily, 31},
-      {"no", "", "Arj", "Monthly", "-3", base::kNo, base::kNo, base::ArchiverKind::arj, "ARJ", base::ArchivePeriod::monthly, -3},
-      {" Y", "n", "P", "weekly", "", base::kNo, base::kNo, base::ArchiverKind::none, "", base::ArchivePeriod::none, 0},
-      {"", "", "", "", "abc", base::kNo, base::kNo, base::ArchiverKind::none, "", base::ArchivePeriod::none, 0},
-      {"Y", "Y", " Z", "M", "14.5", base::kYes, base::kYes, base::ArchiverKind::none, "", base::ArchivePeriod::monthly, 14},
+      {"Y", "Y", "Z", "M", "31",
+       kYes, kYes, ArchiverKind::zip, "ZIP", ArchivePeriod::monthly, 31},
+      {"y", "yes", "zip", "d", " 15 ",
+       kYes, kYes, ArchiverKind::zip, "ZIP", ArchivePeriod::daily, 15},
+      {"Yes", "N", "lha", "daily", "&H1F",
+       kYes, kNo, ArchiverKind::lzh, "LZH", ArchivePeriod::daily, 31},
+      {"no", "", "Arj", "Monthly", "-3",
+       kNo, kNo, ArchiverKind::arj, "ARJ", ArchivePeriod::monthly, -3},
+      {" Y", "n", "P", "weekly", "",
+       kNo, kNo, ArchiverKind::none, "", ArchivePeriod::none, 0},
+      {"", "", "", "", "abc",
+       kNo, kNo, ArchiverKind::none, "", ArchivePeriod::none, 0},
+      {"Y", "Y", " Z", "M", "14.5",
+       kYes, kYes, ArchiverKind::none, "", ArchivePeriod::monthly, 14},
   };
   for (const auto& c : cases) {
     base::RunSettings settings = WithItems(c.fatal, c.history, c.archiver, c.period, c.day);
     InterpretSettings(settings);
-    SCOPED_TRACE(std::string(c.fatal) + "|" + c.history + "|" + c.archiver + "|" + c.period + "|" + c.day);
+    SCOPED_TRACE(std::string(c.fatal) + "|" + c.history + "|" + c.archiver + "|" + c.period + "|" +
+                 c.day);
     EXPECT_EQ(settings.fatalErrors, c.wantFatal);
     EXPECT_EQ(settings.transmissionHistory, c.wantHistory);
     EXPECT_EQ(settings.archiver, c.wantArchiver);
@@ -50,7 +63,8 @@ TEST(InterpretSettings, TurnsTheItemsIntoTheOptions) {
 }
 
 TEST(InterpretSettings, RaisesTheNumberOfABadMaintenanceDay) {
-  for (const auto& [day, number] : {std::pair{"40000", base::error::kOverflow}, {"15.5%", base::error::kTypeMismatch}}) {
+  for (const auto& [day, number] :
+       {std::pair{"40000", base::error::kOverflow}, {"15.5%", base::error::kTypeMismatch}}) {
     base::RunSettings settings = WithItems("Y", "Y", "Z", "M", day);
     try {
       InterpretSettings(settings);

@@ -68,7 +68,9 @@ std::string UnquotedItem(files::InputSource& input) {
 std::string ReadItem(files::InputSource& input) {
   while (input.Peek() == ' ') input.Consume(1);
   const int first = input.Peek();
-  if (first == kEnd) base::RaiseError(base::error::kInputPastEndOfFile, base::Because("The file ends before it"));
+  if (first == kEnd) {
+    base::RaiseError(base::error::kInputPastEndOfFile, base::Because("The file ends before it"));
+  }
   if (first == '"') {
     input.Consume(1);
     return QuotedItem(input);

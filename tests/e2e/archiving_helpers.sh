@@ -12,9 +12,9 @@ fi
 # The date text kormel writes for a date given as yyyy-mm-dd.
 date_text() { date -d "$1" +%m-%d-%Y; }
 
-# config DELETE ARCHIVER PERIOD DESTINATION DAY: kormel.cfg for ACTIVITY.LOG,
-# with the fatal-error and transmission-history files on.
-config() { crlf ACTIVITY.LOG Y Y "$1" "$2" "$3" "$4" "$5" end >kormel.cfg; }
+# archiving_config DELETE ARCHIVER PERIOD DESTINATION DAY: kormel.cfg for
+# ACTIVITY.LOG, with the fatal-error and transmission-history files on.
+archiving_config() { config ACTIVITY.LOG Y Y "$1" "$2" "$3" "$4" "$5" end; }
 
 # mailer_log LINE...: a new ACTIVITY.LOG, and want.log holding the bytes its
 # day copy must have.

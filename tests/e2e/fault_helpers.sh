@@ -27,28 +27,6 @@ need_archive_step() {
   return 1
 }
 
-# config ITEM...: writes kormel.cfg, the nine items one a line.
-config() { crlf "$@" >kormel.cfg; }
-
-# keep FILE...: remembers the files as they are now, for expect_unchanged.
-keep() {
-  local f
-  mkdir -p "$CASE_DIR/.kept"
-  for f in "$@"; do cp -p "$f" "$CASE_DIR/.kept/$(echo "$f" | tr / _)"; done
-}
-# expect_unchanged FILE...: the files still hold what they held at keep.
-expect_unchanged() {
-  local f
-  for f in "$@"; do
-    if [ ! -e "$f" ]; then
-      fail "$f is gone"
-    elif ! cmp -s "$CASE_DIR/.kept/$(echo "$f" | tr / _)" "$f"; then
-      fail "$f has changed"
-    fi
-  done
-}
-kept() { echo "$CASE_DIR/.kept/$(echo "$1" | tr / _)"; }
-
 # expect_same FILE WANT: FILE holds exactly the bytes of the file WANT.
 expect_same() {
   if [ ! -e "$1" ]; then fail "$1 is missing"; return; fi
@@ -87,9 +65,6 @@ expect_errors() {
   rm -f "$want"
 }
 
-# expect_fatal_report TEXT: the screen ends the run with the fatal report of TEXT.
-expect_fatal_report() { expect_grep screen "$1 in line No line number in module KORMEL   at address "; }
-expect_no_fatal_report() { expect_no_grep screen "No line number in module"; }
 
 # A run that never got to write its files: no output beside the seeds.
 expect_no_outputs() {
@@ -188,10 +163,20 @@ expect_disk_full() { [ "${free_after:-x}" -lt 4096 ] 2>/dev/null || fail "the di
 
 # failed_write_out FILE [OLD_BYTES]: which write-out of a channel buffer
 # (numbered from 1) stopped FILE, given that it already held OLD_BYTES.
-failed_write_out() { echo $((($(stat -c %s "$1") - ${2:-0}) / (BUFFER_KIB * 1024) + 1)); }
+failed_write_out() { echo $((($(stat -c %s "$1") - ${2:-0}) / (CHANNEL_BUFFER_KIB * 1024) + 1)); }
 
-# The size of a channel buffer, in KiB, as the build has it.
-BUFFER_KIB=$(sed -n 's/.*kChannelBufferSize = \([0-9]*\) \* 1024;.*/\1/p' "$E2E_DIR/../../src/files/channels.h")
+# The size of a channel buffer, in KiB, as the build has it: the build writes
+# it beside the program. Empty where it did not (an installed kormel).
+CHANNEL_BUFFER_KIB=""
+BUILD_VALUES=$(dirname "$KORMEL")/kormel_build_values.sh
+[ ! -r "$BUILD_VALUES" ] || source "$BUILD_VALUES"
+# need_buffer_size: the case counts write-outs of a channel buffer; it is
+# skipped where the build's buffer size is not known.
+need_buffer_size() {
+  [ -n "$CHANNEL_BUFFER_KIB" ] && return 0
+  SKIP "needs the channel buffer size: $BUILD_VALUES does not exist"
+  return 1
+}
 
 # random_lines SEED COUNT: COUNT lines of 62 random letters and digits each,
 # the same for the same seed; they hardly compress.
@@ -227,12 +212,9 @@ for kind in '*' '$' 'plain' '+' '~' '%' '!' 'plain' '+' 'plain' '~' '!' '*' '$' 
   MIXED_BLOCK+=$(printf '%s%-61.61s\r' "$first" " transfer of a file, kind $kind, from 2:5020/52 to 2:5020/1")$'\n'
 done
 MIXED_BLOCK=${MIXED_BLOCK%$'\n'}
-MIXED_ERRORS=$(printf '%s\n' "$MIXED_BLOCK" | grep -a '^!')
-MIXED_HISTORY=$(printf '%s\n' "$MIXED_BLOCK" | perl -ne 'chomp; my $f = substr($_, 0, 1);
-  if ($f eq "*" || $f eq "%") { print "$_\n" }
-  elsif ($f eq "\$") { print "$_\n \r\n" }
-  elsif ($f eq "~" && substr($p, 0, 1) eq "+") { print " \r\n$p\n" }
-  $p = $_;')
+split_model <(printf '%s\n' "$MIXED_BLOCK") "$SCRATCH_ROOT/mixed" Y Y "$DATE_TEXT" >/dev/null
+MIXED_ERRORS=$(tail -n +2 "$SCRATCH_ROOT/mixed/FDFATAL")
+MIXED_HISTORY=$(cat "$SCRATCH_ROOT/mixed/FDTRANS")
 mixed_log() { yes "$MIXED_BLOCK" | head -c "$1"; }
 mixed_log_errors() { yes "$MIXED_ERRORS" | head -c $(($1 / 1024 * (${#MIXED_ERRORS} + 1))); }
 mixed_log_history() { yes "$MIXED_HISTORY" | head -c $(($1 / 1024 * (${#MIXED_HISTORY} + 1))); }

@@ -64,6 +64,29 @@ run_kormel() {
 # crlf LINE...: the lines, each ended by CR LF.
 crlf() { local line; for line in "$@"; do printf '%s\r\n' "$line"; done; }
 
+# config ITEM...: writes kormel.cfg, the items one a line.
+config() { crlf "$@" >kormel.cfg; }
+
+# keep FILE...: remembers the files as they are now, for expect_unchanged.
+keep() {
+  local f
+  mkdir -p "$CASE_DIR/.kept"
+  for f in "$@"; do cp -p "$f" "$(kept "$f")"; done
+}
+# kept FILE: where keep put its copy of FILE.
+kept() { echo "$CASE_DIR/.kept/$(echo "$1" | tr / _)"; }
+# expect_unchanged FILE...: the files still hold what they held at keep.
+expect_unchanged() {
+  local f
+  for f in "$@"; do
+    if [ ! -e "$f" ]; then
+      fail "$f is gone"
+    elif ! cmp -s "$(kept "$f")" "$f"; then
+      fail "$f has changed"
+    fi
+  done
+}
+
 expect_exists() { [ -e "$1" ] || fail "expected $1 to exist"; }
 expect_missing() { [ ! -e "$1" ] || fail "expected $1 to be missing"; }
 expect_status_zero() { [ "${status:-x}" = 0 ] || fail "exit status was ${status:-unset}, not 0"; }
@@ -90,6 +113,36 @@ expect_failure_line() {
   fi
   [ $# -lt 2 ] || grep -qF -- "$2" stderr || fail "stderr does not hold '$2': $(head -c 300 stderr)"
 }
+
+# expect_fatal_report TEXT [REST]: REST, by default the last line of ./screen,
+# is exactly the fatal report's line for TEXT, ended by CR LF.
+expect_fatal_report() {
+  local rest
+  if [ $# -ge 2 ]; then
+    rest=$2
+  else
+    rest=$(tail -n 1 screen; printf x)
+    rest=${rest%x}
+  fi
+  [[ $rest =~ ^"$1 in line No line number in module KORMEL   at address "[0-9A-F]{4}:[0-9A-F]{4}$'\r\n'$ ]] ||
+    fail "not the fatal report for $1: $(printf %q "$rest")"
+}
+expect_no_fatal_report() { expect_no_grep screen "No line number in module"; }
+
+# split_model LOG OUTDIR FATAL HISTORY DATE_TEXT: what the pass over LOG
+# must give, worked out by split_model.pl (the one model of the pass the
+# suites hold kormel's files against) into OUTDIR/FDLOG, OUTDIR/FDTRANS and
+# OUTDIR/FDFATAL; prints 5 where a line is too long.
+split_model() { mkdir -p "$2" && perl "$E2E_DIR/split_model.pl" "$@"; }
+
+# expect_readable ARCHIVE: 7-Zip, unzip and zip test a ZIP's every entry and find no error.
+expect_readable() {
+  7z t -- "$1" >/dev/null 2>&1 || fail "7z t finds errors in $1"
+  unzip -tq -- "$1" >/dev/null 2>&1 || fail "unzip -t finds errors in $1"
+  zip -T "$1" >/dev/null 2>&1 || fail "zip -T finds errors in $1"
+}
+# directory_offset ARCHIVE: where a ZIP's central directory starts, as zipinfo reads it.
+directory_offset() { zipinfo -v "$1" | sed -n 's/^ *is \([0-9]*\) (.*/\1/p' | head -1; }
 
 # Call at the end of a suite.
 summary() {

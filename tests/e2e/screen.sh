@@ -61,9 +61,3 @@ trap_missing_screen() { crlf "" "" "" "File KORMEL$1.CFG not found in specified 
 # unknown_record DATE NUMBER, missing_record DATE SELECTOR
 unknown_record() { crlf "$1" "Unknow error, ending abnormally and cleanly" "Error number - $2 "; }
 missing_record() { crlf "$1" "File KORMEL$2.CFG not found in specified directoy" "Error number - 53 "; }
-
-# expect_fatal_report TEXT: $screen_rest is the fatal report's line for TEXT.
-expect_fatal_report() {
-  [[ $screen_rest =~ ^"$1 in line No line number in module KORMEL   at address "[0-9A-F]{4}:[0-9A-F]{4}$'\r\n'$ ]] ||
-    fail "not the fatal report for $1: $(printf %q "$screen_rest")"
-}

@@ -1,7 +1,8 @@
 #!/usr/bin/perl
 # What the pass over a mailer log must give, worked out byte by byte with
-# nothing shared with kormel's block reader: the fault suites hold kormel's
-# files against it for input no hand-written table covers (noise, NUL runs).
+# nothing shared with kormel's block reader: the suites hold kormel's files
+# against it wherever no hand-written table would do (noise, NUL runs, large
+# logs, a log of every kind of line). The suites' one reading of the rules.
 #
 #   split_model.pl LOG OUTDIR FATAL HISTORY DATE_TEXT
 #

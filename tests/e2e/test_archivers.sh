@@ -27,8 +27,8 @@ store() {
   archive "$1" "$2" "$3"
   [ "$status" = 0 ] || fail "storing $3 of $4 in $2 failed: $(cat err)"
 }
-# expect_member ARCHIVE NAME PRINTF-FORMAT: the entry NAME holds exactly those bytes.
-expect_member() { expect_entry "$1" "$2" <(printf -- "$3"); }
+# expect_entry_bytes ARCHIVE NAME PRINTF-FORMAT: the entry NAME holds exactly those bytes.
+expect_entry_bytes() { expect_entry "$1" "$2" <(printf -- "$3"); }
 # expect_refused ARCHIVE: the archiver failed, left ARCHIVE as kept in
 # ARCHIVE.kept, and left nothing of its work behind.
 expect_refused() {
@@ -49,8 +49,8 @@ for kind in $KINDS; do
   day_copy FDLOG.076 "2024-03-16 21:00" 'evening\r\n'
   archive "$kind" "FDLOG03.$kind" FDLOG.076
   expect_status_zero
-  expect_member "FDLOG03.$kind" FDLOG.076 'morning\r\nafternoon\r\nevening\r\n'
-  expect_member "FDLOG03.$kind" FDLOG.075 'day 075\r\n'
+  expect_entry_bytes "FDLOG03.$kind" FDLOG.076 'morning\r\nafternoon\r\nevening\r\n'
+  expect_entry_bytes "FDLOG03.$kind" FDLOG.075 'day 075\r\n'
   expect_bytes FDLOG.076 'evening\r\n'
   [ -z "$(ls -A | grep '^\.kormel-archive')" ] || fail "work left behind: $(ls -A)"
 
@@ -62,7 +62,7 @@ for kind in $KINDS; do
     day_copy FDLOG.076 "2024-03-16 15:00" "$copy"
     archive "$kind" "A.$kind" FDLOG.076
     expect_status_zero
-    expect_member "A.$kind" FDLOG.076 "$want"
+    expect_entry_bytes "A.$kind" FDLOG.076 "$want"
     [ "$case_failed" = 0 ] || { fail "with '$stored' stored and '$copy' new"; break; }
   done <<'EOF'
 a\r\nb\r\n|a\r\nb\r\nc\r\n|a\r\nb\r\nc\r\n
@@ -86,9 +86,9 @@ EOF
     archive "$kind" "A.$kind" "$name"
     expect_status_zero
     if [ "$result" = joined ]; then
-      expect_member "A.$kind" "$name" 'old\r\nnew\r\n'
+      expect_entry_bytes "A.$kind" "$name" 'old\r\nnew\r\n'
     else
-      expect_member "A.$kind" "$name" 'new\r\n'
+      expect_entry_bytes "A.$kind" "$name" 'new\r\n'
     fi
     [ "$case_failed" = 0 ] || { fail "$name stored at $stored, new at $copy: not $result"; break; }
   done <<'EOF'
@@ -112,7 +112,7 @@ EOF
     TZ=America/New_York day_copy FDLOG.076 "$day 23:00" 'new\r\n'
     TZ=America/New_York archive "$kind" "A.$kind" FDLOG.076
     expect_status_zero
-    expect_member "A.$kind" FDLOG.076 'old\r\nnew\r\n'
+    expect_entry_bytes "A.$kind" FDLOG.076 'old\r\nnew\r\n'
   done
 
   TEST "$kind: an existing archive that cannot be read is never replaced"
@@ -155,6 +155,6 @@ zip -q -X A.zip FDLOG.076
 day_copy FDLOG.076 "2024-03-16 23:59:59" 'two\r\n'
 archive ZIP A.zip FDLOG.076
 expect_status_zero
-expect_member A.zip FDLOG.076 'one\r\ntwo\r\n'
+expect_entry_bytes A.zip FDLOG.076 'one\r\ntwo\r\n'
 
 summary

@@ -8,7 +8,7 @@ for kind in "Z ZIP" "L LZH" "A ARJ"; do
 
   TEST "$ext monthly: two days' copies in FDLOG03.$ext under their bare names"
   mkdir LOGS
-  config Y "$letter" M LOGS/ 0
+  archiving_config Y "$letter" M LOGS/ 0
   mailer_log "* 16 March" "! a fatal line" "plain $ext"
   run_kormel 1996-03-16
   cp want.log want.076
@@ -28,7 +28,7 @@ for kind in "Z ZIP" "L LZH" "A ARJ"; do
 
   TEST "$ext daily: each day its own FDLOG<day number>.$ext"
   mkdir LOGS
-  config Y "$letter" D LOGS/ 0
+  archiving_config Y "$letter" D LOGS/ 0
   mailer_log "* 16 March"
   run_kormel 1996-03-16
   cp want.log want.076
@@ -42,7 +42,7 @@ for kind in "Z ZIP" "L LZH" "A ARJ"; do
 
   TEST "$ext: a second run on the same day replaces the entry with the fuller copy"
   mkdir LOGS
-  config N "$letter" M LOGS/ 0
+  archiving_config N "$letter" M LOGS/ 0
   mailer_log "* morning"
   run_kormel 1996-03-16
   mailer_log "* morning" "* afternoon" "plain evening"
@@ -77,7 +77,7 @@ expect_missing kormel.err
 
 TEST "on a terminal the archiver runs in light grey with the cursor shown"
 mkdir LOGS
-config N Z M LOGS/ 0
+archiving_config N Z M LOGS/ 0
 mailer_log "* one line"
 fake PKZIP <<'EOF'
 echo "(PKZIP ran)"
@@ -91,7 +91,7 @@ expect_entries LOGS/FDLOG03.ZIP FDLOG.076
 TEST "the shell is given the host paths, each one word: blanks, quotes and \$(...) stay names"
 dest="it's a \$(touch PWNED) \`touch PWNED2\` dir/"
 mkdir "$dest"
-config Y Z M "$dest" 0
+archiving_config Y Z M "$dest" 0
 mailer_log "* one line"
 fake PKZIP <<'EOF'
 printf '%s\n' "$#" "$@" >args
@@ -112,7 +112,7 @@ for length in 48 49; do
   mkdir -p "run$length/$dest"
   (
     cd "run$length" && CASE_DIR=$PWD || exit 1
-    config Y Z D "$dest" 0
+    archiving_config Y Z D "$dest" 0
     mailer_log "* one line"
     fake PKZIP <<'EOF'
 touch ran
@@ -138,7 +138,7 @@ done
 
 TEST "an archiver that exits 1 keeps the day copy and the mailer log, and raises 5"
 mkdir LOGS
-config Y Z M LOGS/ 0
+archiving_config Y Z M LOGS/ 0
 mailer_log "* 16 March"
 run_kormel 1996-03-16
 mailer_log "* 17 March" "! a fatal one"
@@ -153,7 +153,7 @@ expect_failed_screen
 
 TEST "an archiver that exits 0 but leaves no archive raises 5"
 mkdir LOGS
-config Y A M LOGS/ 0
+archiving_config Y A M LOGS/ 0
 mailer_log "* one line"
 fake ARJ <<<'exit 0'
 with_fakes run_kormel 1996-03-16
@@ -163,7 +163,7 @@ expect_record 5 1996-03-16
 
 TEST "LHA does not take jlha's word: a jlha that stores nothing fails the run with 5"
 mkdir LOGS
-config Y L M LOGS/ 0
+archiving_config Y L M LOGS/ 0
 mailer_log "* one line"
 fake jlha <<<'exit 0'
 with_fakes run_kormel 1996-03-16
@@ -176,7 +176,7 @@ expect_grep stderr "LHA: "
 TEST "kormel without its archivers beside it: PKZIP is not found, 5"
 mkdir LOGS alone
 cp "$KORMEL" alone/kormel
-config Y Z M LOGS/ 0
+archiving_config Y Z M LOGS/ 0
 mailer_log "* one line"
 KORMEL=$CASE_DIR/alone/kormel run_kormel 1996-03-16
 expect_grep stderr "PKZIP"
@@ -194,7 +194,7 @@ else
     [ -x "prefix/$file" ] || fail "prefix/$file is not installed"
   done
   mkdir LOGS
-  config Y A M LOGS/ 0
+  archiving_config Y A M LOGS/ 0
   mailer_log "* one line"
   KORMEL=$CASE_DIR/prefix/bin/kormel run_kormel 1996-03-16
   expect_entry LOGS/FDLOG03.ARJ FDLOG.076 want.log
@@ -212,7 +212,7 @@ done
 
 TEST "COMSPEC naming a missing interpreter raises 5; another shell serves"
 mkdir LOGS
-config Y Z M LOGS/ 0
+archiving_config Y Z M LOGS/ 0
 mailer_log "* one line"
 COMSPEC=$CASE_DIR/no-such-shell run_kormel 1996-03-16
 expect_content LOGS/FDLOG.076 <want.log
@@ -226,7 +226,7 @@ expect_missing kormel.err
 
 TEST "a mailer log written to while the archiver runs is kept, with 70"
 mkdir LOGS
-config Y Z M LOGS/ 0
+archiving_config Y Z M LOGS/ 0
 mailer_log "* one line"
 fake PKZIP <<'EOF'
 printf '* written meanwhile\r\n' >>ACTIVITY.LOG
@@ -241,7 +241,7 @@ expect_failed_screen
 
 TEST "a read-only mailer log that is to be deleted raises 75 after all else is done"
 mkdir LOGS
-config Y Z M LOGS/ 0
+archiving_config Y Z M LOGS/ 0
 mailer_log "* one line"
 chmod a-w ACTIVITY.LOG
 run_kormel 1996-03-16
@@ -254,7 +254,7 @@ expect_failed_screen
 
 TEST "a mailer log gone before its deletion gives the configuration-file message (53)"
 mkdir LOGS
-config Y Z M LOGS/ 0
+archiving_config Y Z M LOGS/ 0
 mailer_log "* one line"
 fake PKZIP <<'EOF'
 rm ACTIVITY.LOG
@@ -271,7 +271,7 @@ for pair in "N M" "Z N"; do
   set -- $pair
   rm -rf LOGS bin
   mkdir LOGS
-  config Y "$1" "$2" LOGS/ 0
+  archiving_config Y "$1" "$2" LOGS/ 0
   mailer_log "* one line"
   fake PKZIP <<<'touch ran; exit 1'
   with_fakes run_kormel 1996-03-16
@@ -284,7 +284,7 @@ for pair in "N M" "Z N"; do
 done
 
 TEST "the maintenance day: month.bat in any case, as a script, on its own line"
-config N N N "" 15
+archiving_config N N N "" 15
 mailer_log "* one line"
 printf 'echo "batch ran in $PWD" >marker\necho "batch says hi"\n' >Month.Bat
 chmod a-x Month.Bat
@@ -302,7 +302,7 @@ for run in "2012-02-29 31 yes" "2016-02-29 31 no" "2016-02-28 31 yes" "1996-04-3
   "1996-03-30 31 no" "2012-02-29 30 no" "2013-02-28 29 no" "1996-03-16 0 no" "1996-03-16 -16 no"; do
   set -- $run
   rm -f marker
-  config N N N "" "$2"
+  archiving_config N N N "" "$2"
   mailer_log "* one line"
   run_kormel "$1"
   if [ "$3" = yes ]; then expect_exists marker; else expect_missing marker; fi
@@ -310,7 +310,7 @@ for run in "2012-02-29 31 yes" "2016-02-29 31 no" "2016-02-28 31 yes" "1996-04-3
 done
 
 TEST "a missing month.bat gives only the shell's message and the run is done"
-config N N N "" 16
+archiving_config N N N "" 16
 mailer_log "* one line"
 run_kormel 1996-03-16
 expect_grep stderr "month.bat"

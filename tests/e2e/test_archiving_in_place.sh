@@ -5,13 +5,6 @@
 # archive that kormel-zip cannot append to.
 source "$(dirname "$0")/archiving_helpers.sh"
 
-# directory_offset ARCHIVE: where its central directory starts, as zipinfo reads it.
-directory_offset() { zipinfo -v "$1" | sed -n 's/^ *is \([0-9]*\) (.*/\1/p' | head -1; }
-# expect_readable ARCHIVE: unzip and 7-Zip test every entry's data.
-expect_readable() {
-  unzip -tq -- "$1" >/dev/null 2>&1 || fail "unzip -t finds errors in $1"
-  7z t -- "$1" >/dev/null 2>&1 || fail "7z t finds errors in $1"
-}
 # day_of_march N: the date and the day number of the Nth day from 1 March
 # 1996 on (the 32nd is 1 April).
 day_of_march() { date -u -d "1996-03-01 $(($1 - 1)) days" '+%F %j'; }
@@ -25,7 +18,7 @@ expect_clean() {
 
 TEST "a month of five days grows in place: same file, every earlier byte kept, each day readable"
 mkdir LOGS
-config Y Z M LOGS/ 0
+archiving_config Y Z M LOGS/ 0
 names=()
 for n in 1 2 3 4 5; do
   read -r date day <<<"$(day_of_march "$n")"
@@ -65,7 +58,7 @@ expect_clean LOGS
 while read -r how point letter period next archive; do
   TEST "kormel-zip killed $point ($how); the next run ($archive on $next) finds FDLOG03.ZIP as it was"
   mkdir LOGS
-  config Y Z M LOGS/ 0
+  archiving_config Y Z M LOGS/ 0
   for n in 1 2; do
     read -r date day <<<"$(day_of_march "$n")"
     march_log "$n"
@@ -97,7 +90,7 @@ EOF
   rm -f kormel.err
   read -r date day <<<"$(day_of_march "$next")"
   march_log "$next"
-  config Y "$letter" "$period" LOGS/ 0
+  archiving_config Y "$letter" "$period" LOGS/ 0
   run_kormel "$date"
   expect_status_zero
   expect_missing kormel.err
@@ -128,7 +121,7 @@ mkdir LOGS
 # zip writes Zip64 records for what it reads from a pipe.
 crlf "* from a stream" | zip -q LOGS/FDLOG03.ZIP -
 cp LOGS/FDLOG03.ZIP before.zip
-config Y Z M LOGS/ 0
+archiving_config Y Z M LOGS/ 0
 march_log 16
 run_kormel 1996-03-16
 expect_status_zero

@@ -25,7 +25,7 @@ for kind in "Z ZIP PKZIP" "L LZH LHA" "A ARJ ARJ"; do
 
     TEST "$ext $each: two runs on one day, the log deleted between; the entry holds both, in order"
     mkdir LOGS
-    config Y "$letter" "$period" LOGS/ 0
+    archiving_config Y "$letter" "$period" LOGS/ 0
     if [ "$period" = M ]; then
       mailer_log "* the day before"
       run_kormel 1996-03-15
@@ -53,7 +53,7 @@ for kind in "Z ZIP PKZIP" "L LZH LHA" "A ARJ ARJ"; do
 
   TEST "$ext: a run whose archiver failed keeps the log; the next run stores it once behind the morning's"
   mkdir LOGS
-  config Y "$letter" M LOGS/ 0
+  archiving_config Y "$letter" M LOGS/ 0
   mailer_log "* morning"
   run_kormel 1996-03-16
   cp want.log want.day
@@ -74,7 +74,7 @@ for kind in "Z ZIP PKZIP" "L LZH LHA" "A ARJ ARJ"; do
 
   TEST "$ext daily: 29 February and 1 March 2024 share FDLOG060.$ext, whose FDLOG.060 holds both days"
   mkdir LOGS
-  config Y "$letter" D LOGS/ 0
+  archiving_config Y "$letter" D LOGS/ 0
   stamp_day_copies
   mailer_log "* 29 February"
   with_fakes run_kormel 2024-02-29
@@ -88,7 +88,7 @@ for kind in "Z ZIP PKZIP" "L LZH LHA" "A ARJ ARJ"; do
 
   TEST "$ext daily: the same day number a year later replaces the entry"
   mkdir LOGS
-  config Y "$letter" D LOGS/ 0
+  archiving_config Y "$letter" D LOGS/ 0
   stamp_day_copies
   mailer_log "* 1 March 2023"
   with_fakes run_kormel 2023-03-01
@@ -100,7 +100,7 @@ for kind in "Z ZIP PKZIP" "L LZH LHA" "A ARJ ARJ"; do
 
   TEST "$ext: an archive that cannot be read is left as it is: 5, the day copy and the log kept"
   mkdir LOGS
-  config Y "$letter" M LOGS/ 0
+  archiving_config Y "$letter" M LOGS/ 0
   printf 'not an archive\r\n' >"LOGS/FDLOG03.$ext"
   cp "LOGS/FDLOG03.$ext" kept.archive
   mailer_log "* one line"

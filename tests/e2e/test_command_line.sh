@@ -35,7 +35,7 @@ run_kormel 1996-03-16 AB
 expect_status_zero
 { screen_head; rejected AB; trap_unknown_screen; printf '\r\n'; } >want
 expect_screen_starts want
-expect_fatal_report "Path/File access error"
+expect_fatal_report "Path/File access error" "$screen_rest"
 expect_bytes kormel.err 'old\r\n'
 
 TEST "texts of two or more characters are rejected and become the selector"

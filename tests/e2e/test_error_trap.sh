@@ -65,7 +65,7 @@ run_kormel 1996-03-05
 expect_status_zero
 { screen_head; trap_missing_screen ""; crlf ""; } >want
 expect_screen_starts want
-expect_fatal_report "Path/File access error"
+expect_fatal_report "Path/File access error" "$screen_rest"
 expect_bytes kormel.err 'old\r\n'
 expect_no_grep screen "Hit any key"
 
@@ -126,7 +126,7 @@ run_kormel 1996-03-16
 expect_status_zero
 { summary_lines; trap_unknown_screen; printf '\r\n'; } >want
 expect_screen_starts want
-expect_fatal_report "Disk full"
+expect_fatal_report "Disk full" "$screen_rest"
 unknown_record 03-16-1996 5 | expect_content kormel.err
 expect_missing LOGS/FDLOG.076
 expect_content LOGS/FDFATAL.ERR < <(crlf '-- 03-16-1996' '! bad')

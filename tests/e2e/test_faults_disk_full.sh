@@ -29,7 +29,7 @@ lines() { perl -e 'printf "%s %060d\r\n", $ARGV[0], $_ for 1 .. $ARGV[1]' "$1" "
 disk_full() {
   local name=$1 mark=$2 fatal=$3 history=$4 target=$5 old=$6 free_kib=$7 write_out=$8 new=${9:-}
   TEST "disk full: $name"
-  need_tmpfs || return
+  need_buffer_size && need_tmpfs || return
   mkdir LOGS
   lines "$mark" $((3200 * F)) >ACTIVITY.LOG
   config ACTIVITY.LOG "$fatal" "$history" Y N N LOGS/ 0 end
@@ -77,7 +77,7 @@ disk_full() {
   fi
 }
 
-B=$BUFFER_KIB
+B=${CHANNEL_BUFFER_KIB:-0}  # 0 where it is not known: the cases are skipped
 F=$((B / 64))
 # The day copy alone: write-outs of 64, 64, 64 and 8 KiB.
 disk_full "first write-out of the day copy" x N N FDLOG.$DAY 0 $((32 * F)) 1

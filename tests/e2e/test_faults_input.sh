@@ -3,16 +3,15 @@
 # on the edge of a channel buffer. Every line is copied, none invented.
 source "$(dirname "$0")/fault_helpers.sh"
 
-MODEL=$E2E_DIR/split_model.pl
 BLOCK=65536
 
 # split_like_model: runs kormel (both switches on, deletion asked) on
 # ACTIVITY.LOG and holds the three outputs and kormel.err against the model.
 split_like_model() {
-  mkdir -p LOGS model
+  mkdir -p LOGS
   config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
   keep ACTIVITY.LOG
-  local verdict; verdict=$(perl "$MODEL" ACTIVITY.LOG model Y Y "$DATE_TEXT")
+  local verdict; verdict=$(split_model ACTIVITY.LOG model Y Y "$DATE_TEXT")
   # Text behind an end-of-file mark is never read, so a log that holds some
   # is kept and 70 recorded instead of its deletion.
   if [ "$verdict" != 5 ] && perl -0777 -ne 'exit(/\x1a/ && substr($_, $-[0]) =~ /[^\x1a]/ ? 0 : 1)' ACTIVITY.LOG; then

@@ -25,12 +25,6 @@ listing() {
     body && /^Size = / { size = substr($0, 8) }
     body && /^CRC = / { print name, size, substr($0, 7) }'
 }
-# expect_readable ARCHIVE: 7z lists it, and unzip and zip test every entry's data.
-expect_readable() {
-  7z l -slt -- "$1" >/dev/null 2>&1 || fail "7z cannot list $1"
-  unzip -tq -- "$1" >/dev/null 2>&1 || fail "unzip -t finds errors in $1"
-  zip -T "$1" >/dev/null 2>&1 || fail "zip -T finds errors in $1"
-}
 # expect_member ARCHIVE NAME FILE: the entry NAME holds exactly FILE's bytes.
 expect_member() { unzip -p -- "$1" "$2" | cmp -s - "$3" || fail "$1: $2 is not $3 byte for byte"; }
 expect_status() { [ "$status" = "$1" ] || fail "exit status $status, not $1 ($(head -c 300 stderr))"; }
@@ -43,8 +37,6 @@ expect_only() {
   local want; want=$(printf '%s\n' "$@" | sort)
   [ "$(ls -A | sort)" = "$want" ] || fail "the directory holds $(ls -A | tr '\n' ' ')"
 }
-# directory_offset ARCHIVE: where its central directory starts, as zipinfo reads it.
-directory_offset() { zipinfo -v "$1" | sed -n 's/^ *is \([0-9]*\) (.*/\1/p' | head -1; }
 # crc_of FILE: the file's CRC-32 in capitals, as 7z lists it (from gzip's trailer).
 crc_of() { gzip -1c -- "$1" | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' ' | tr a-f A-F; }
 

@@ -16,15 +16,10 @@ log() {
       printf "%s %02d:%02d line %d of log %d\r\n", $k, $n / 60 % 24, $n % 60, $n, $ARGV[0] }' "$1" "$2"
 }
 
-# history LOG: what FDTRANS gets from the lines of LOG.
-history() {
-  perl -ne 'my $f = substr($_, 0, 1);
-    if ($f eq "*" || $f eq "%") { print }
-    elsif ($f eq "\$") { print; print " \r\n" }
-    elsif ($f eq "~" && substr($p, 0, 1) eq "+") { print " \r\n$p" }
-    $p = $_;' "$1"
-}
-errors() { grep -a '^!' "$1"; }
+# history LOG, errors LOG: what FDTRANS and FDFATAL.ERR (behind its header)
+# get from the lines of LOG.
+history() { split_model "$1" model Y Y "$DATE_TEXT" >/dev/null && cat model/FDTRANS; }
+errors() { split_model "$1" model Y Y "$DATE_TEXT" >/dev/null && tail -n +2 model/FDFATAL; }
 
 # expect_no_temporary_files: no day file's stand-in is left in LOGS.
 expect_no_temporary_files() {

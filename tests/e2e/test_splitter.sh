@@ -4,12 +4,12 @@
 source "$(dirname "$0")/lib.sh"
 
 DAY=1996-03-16  # day number 076, date text 03-16-1996
-HEADER="-- 03-16-1996"
+DATE_TEXT=03-16-1996
+HEADER="-- $DATE_TEXT"
 
-# config FATAL HISTORY [MAILER-LOG] [DESTINATION]: writes kormel.cfg.
-config() {
-  crlf "${3-ACTIVITY.LOG}" "$1" "$2" N N N "${4-LOGS/}" 0 end >kormel.cfg
-}
+# split_config FATAL HISTORY [MAILER-LOG] [DESTINATION]: kormel.cfg for a
+# run that splits the log and archives nothing.
+split_config() { config "${3-ACTIVITY.LOG}" "$1" "$2" N N N "${4-LOGS/}" 0 end; }
 
 # expect_error N: the error log's last record carries number N.
 expect_error() {
@@ -27,14 +27,12 @@ expect_no_spare_room() {
     fail "$1 takes $used bytes on disk for $(stat -c %s "$1") bytes"
 }
 
-# expect_unchanged FILE: FILE holds what was saved in FILE.before.
-expect_unchanged() { cmp -s "$1.before" "$1" || fail "$1 changed"; }
 
 TEST "a day of every kind of line: day copy, transmission history and FDFATAL.ERR"
 mkdir LOGS
-config Y Y
+split_config Y Y
 crlf +a ~b '*c' '$d' %e '!f' ~g >ACTIVITY.LOG
-cp ACTIVITY.LOG ACTIVITY.LOG.before
+keep ACTIVITY.LOG
 run_kormel $DAY
 expect_status_zero
 expect_missing kormel.err
@@ -48,7 +46,7 @@ crlf "$HEADER" '!f' | expect_content LOGS/FDFATAL.ERR
 while IFS='|' read -r name log want; do
   TEST "day copy: $name"
   mkdir LOGS
-  config Y Y
+  split_config Y Y
   printf "$log" >ACTIVITY.LOG
   run_kormel $DAY
   expect_missing kormel.err
@@ -70,7 +68,7 @@ ROWS
 
 TEST "an empty log still gives the header line and an empty history"
 mkdir LOGS
-config Y Y
+split_config Y Y
 : >ACTIVITY.LOG
 run_kormel $DAY
 expect_bytes LOGS/FDTRANS.076 ""
@@ -81,7 +79,7 @@ crlf "$HEADER" | expect_content LOGS/FDFATAL.ERR
 while IFS='|' read -r name lines history; do
   TEST "history: $name"
   mkdir LOGS
-  config Y Y
+  split_config Y Y
   IFS=, read -r -a log <<<"$lines"
   crlf "${log[@]}" >ACTIVITY.LOG
   run_kormel $DAY
@@ -102,14 +100,14 @@ ROWS
 
 TEST "a fatal-error line needs the mark as its first byte"
 mkdir LOGS
-config Y N
+split_config Y N
 crlf ' !no' '!yes' '!' >ACTIVITY.LOG
 run_kormel $DAY
 crlf "$HEADER" '!yes' '!' | expect_content LOGS/FDFATAL.ERR
 
 TEST "a 1,000-byte line is copied whole"
 mkdir LOGS
-config Y Y
+split_config Y Y
 long="*$(printf 'x%.0s' $(seq 999))"
 crlf "$long" >ACTIVITY.LOG
 run_kormel $DAY
@@ -118,29 +116,22 @@ crlf "$long" | expect_content LOGS/FDTRANS.076
 
 TEST "a large log splits as the line rules say, across every read"
 mkdir LOGS
-config Y Y
+split_config Y Y
 awk 'BEGIN { srand(7); split("! * + ~ $ % x", mark, " ")
   for (i = 0; i < 60000; i++) {
     m = mark[1 + int(rand() * 7)]; n = int(rand() * 3000 * (rand() < 0.01))
     line = (rand() < 0.05) ? "" : sprintf("%s line %d %*s", m, i, n, "")
     printf "%s\r\n", line } }' >ACTIVITY.LOG
-# The same rules, written another way.
-awk 'BEGIN { RS = "\r\n"; ORS = "\r\n" }
-  { c = substr($0, 1, 1) }
-  c == "!" { print > "want.fatal" }
-  c == "*" || c == "%" { print > "want.history" }
-  c == "~" && substr(prev, 1, 1) == "+" { print " " > "want.history"; print prev > "want.history" }
-  c == "$" { print > "want.history"; print " " > "want.history" }
-  { prev = $0 }' ACTIVITY.LOG
+split_model ACTIVITY.LOG model Y Y "$DATE_TEXT"
 run_kormel $DAY
 expect_missing kormel.err
 expect_content LOGS/FDLOG.076 <ACTIVITY.LOG
-expect_content LOGS/FDTRANS.076 <want.history
-{ crlf "$HEADER"; cat want.fatal; } | expect_content LOGS/FDFATAL.ERR
+expect_content LOGS/FDTRANS.076 <model/FDTRANS
+expect_content LOGS/FDFATAL.ERR <model/FDFATAL
 
 TEST "a large log with lone CRs, NULs and bare LFs among its lines"
 mkdir LOGS
-config Y Y
+split_config Y Y
 # Every 5th line ends in a CR alone, every 7th holds NUL bytes, every 11th a
 # bare LF; each of those lines is read byte rule by byte rule.
 awk 'BEGIN { srand(11); split("! * + ~ $ % x", mark, " ")
@@ -148,23 +139,16 @@ awk 'BEGIN { srand(11); split("! * + ~ $ % x", mark, " ")
     m = mark[1 + int(rand() * 7)]
     printf "%s line %d%s%s%s", m, i, (i % 7 ? "" : "\0\0 with NULs"), (i % 11 ? "" : "\nand more"),
       (i % 5 ? "\r\n" : "\r") } }' >ACTIVITY.LOG
-tr -d '\000' <ACTIVITY.LOG >clean.log
-awk 'BEGIN { RS = "\r\n?"; ORS = "\r\n" }
-  { print > "want.day"; c = substr($0, 1, 1) }
-  c == "!" { print > "want.fatal" }
-  c == "*" || c == "%" { print > "want.history" }
-  c == "~" && substr(prev, 1, 1) == "+" { print " " > "want.history"; print prev > "want.history" }
-  c == "$" { print > "want.history"; print " " > "want.history" }
-  { prev = $0 }' clean.log
+split_model ACTIVITY.LOG model Y Y "$DATE_TEXT"
 run_kormel $DAY
 expect_missing kormel.err
-expect_content LOGS/FDLOG.076 <want.day
-expect_content LOGS/FDTRANS.076 <want.history
-{ crlf "$HEADER"; cat want.fatal; } | expect_content LOGS/FDFATAL.ERR
+expect_content LOGS/FDLOG.076 <model/FDLOG
+expect_content LOGS/FDTRANS.076 <model/FDTRANS
+expect_content LOGS/FDFATAL.ERR <model/FDFATAL
 
 TEST "room set aside for the day copy is given back when the log ends early"
 mkdir LOGS
-config Y Y
+split_config Y Y
 { crlf A; printf '\032'; head -c 1048576 /dev/zero | tr '\0' x; } >ACTIVITY.LOG
 run_kormel $DAY
 crlf A | expect_content LOGS/FDLOG.076
@@ -175,11 +159,11 @@ expect_no_spare_room LOGS/FDLOG.076
 
 TEST "switches off: FDFATAL.ERR and FDTRANS.076 are left alone"
 mkdir LOGS
-config N N
+split_config N N
 crlf old >LOGS/FDFATAL.ERR
 crlf older >LOGS/FDTRANS.076
-cp LOGS/FDFATAL.ERR LOGS/FDFATAL.ERR.before
-cp LOGS/FDTRANS.076 LOGS/FDTRANS.076.before
+keep LOGS/FDFATAL.ERR
+keep LOGS/FDTRANS.076
 crlf '!a' '*b' +c ~d >ACTIVITY.LOG
 run_kormel $DAY
 expect_unchanged LOGS/FDFATAL.ERR
@@ -188,7 +172,7 @@ crlf '!a' '*b' +c ~d | expect_content LOGS/FDLOG.076
 
 TEST "switches off: no FDFATAL.ERR or FDTRANS.076 is made"
 mkdir LOGS
-config N N
+split_config N N
 crlf '!a' '*b' >ACTIVITY.LOG
 run_kormel $DAY
 expect_missing LOGS/FDFATAL.ERR
@@ -197,7 +181,7 @@ expect_exists LOGS/FDLOG.076
 
 TEST "FDFATAL.ERR grows; a final 1Ah is overwritten by the next header"
 mkdir LOGS
-config Y N
+split_config Y N
 printf 'old\r\n\032' >LOGS/FDFATAL.ERR
 crlf '!new' >ACTIVITY.LOG
 run_kormel $DAY
@@ -206,7 +190,7 @@ run_kormel $DAY
 
 TEST "the day copy and the history of the same day number a year before are replaced"
 mkdir LOGS
-config Y Y
+split_config Y Y
 crlf x '*long line of the first run' >LOGS/FDLOG.076
 crlf '*long line of the first run' >LOGS/FDTRANS.076
 touch -d '1 year ago' LOGS/FDLOG.076 LOGS/FDTRANS.076
@@ -217,7 +201,7 @@ expect_content LOGS/FDTRANS.076 < <(crlf '*b')
 
 TEST "output names are the destination text and the fixed parts, nothing between"
 mkdir LOGS
-config Y Y ACTIVITY.LOG LOGS/day
+split_config Y Y ACTIVITY.LOG LOGS/day
 crlf '!a' >ACTIVITY.LOG
 run_kormel $DAY
 expect_exists LOGS/dayFDLOG.076
@@ -225,7 +209,7 @@ expect_exists LOGS/dayFDTRANS.076
 expect_exists LOGS/dayFDFATAL.ERR
 
 TEST "an empty destination puts the outputs in the current directory"
-config Y Y ACTIVITY.LOG ""
+split_config Y Y ACTIVITY.LOG ""
 crlf '!a' >ACTIVITY.LOG
 run_kormel $DAY
 expect_exists FDLOG.076
@@ -238,9 +222,9 @@ expect_exists FDFATAL.ERR
 
 TEST "a mailer log that names FDFATAL.ERR raises 55 and changes nothing"
 mkdir LOGS
-config Y Y LOGS/FDFATAL.ERR
+split_config Y Y LOGS/FDFATAL.ERR
 crlf '!old' >LOGS/FDFATAL.ERR
-cp LOGS/FDFATAL.ERR LOGS/FDFATAL.ERR.before
+keep LOGS/FDFATAL.ERR
 run_kormel $DAY
 expect_error 55
 expect_unchanged LOGS/FDFATAL.ERR
@@ -249,13 +233,13 @@ expect_missing LOGS/FDLOG.076
 
 TEST "a mailer log that names the day copy raises 55; the log is kept"
 mkdir LOGS
-config Y Y logs/fdlog.076
+split_config Y Y logs/fdlog.076
 crlf '!old' >LOGS/FDFATAL.ERR
-cp LOGS/FDFATAL.ERR LOGS/FDFATAL.ERR.before
+keep LOGS/FDFATAL.ERR
 crlf '!a' '*b' >LOGS/FDLOG.076
-cp LOGS/FDLOG.076 LOGS/FDLOG.076.before
+keep LOGS/FDLOG.076
 crlf '*older' >LOGS/FDTRANS.076
-cp LOGS/FDTRANS.076 LOGS/FDTRANS.076.before
+keep LOGS/FDTRANS.076
 run_kormel $DAY
 expect_error 55
 expect_unchanged LOGS/FDLOG.076
@@ -265,7 +249,7 @@ expect_missing LOGS/.FDTRANS.TMP
 
 TEST "a missing mailer log raises 53 before any output is touched"
 mkdir LOGS
-config Y Y
+split_config Y Y
 run_kormel $DAY
 expect_error 53
 expect_missing LOGS/FDFATAL.ERR
@@ -274,13 +258,13 @@ expect_missing LOGS/FDLOG.076
 
 TEST "an empty mailer log path raises 52"
 mkdir LOGS
-config Y Y ""
+split_config Y Y ""
 run_kormel $DAY
 expect_error 52
 expect_missing LOGS/FDLOG.076
 
 TEST "a missing destination directory raises 76 and leaves no record"
-config Y Y ACTIVITY.LOG NOWHERE/
+split_config Y Y ACTIVITY.LOG NOWHERE/
 crlf '!a' >ACTIVITY.LOG
 run_kormel $DAY
 expect_status_zero
@@ -289,11 +273,11 @@ expect_missing NOWHERE
 
 TEST "a read-only FDFATAL.ERR raises 75; nothing after it is opened"
 mkdir LOGS
-config Y Y
+split_config Y Y
 crlf '!a' >ACTIVITY.LOG
 crlf old >LOGS/FDFATAL.ERR
 chmod a-w LOGS/FDFATAL.ERR
-cp LOGS/FDFATAL.ERR LOGS/FDFATAL.ERR.before
+keep LOGS/FDFATAL.ERR
 run_kormel $DAY
 expect_error 75
 expect_unchanged LOGS/FDFATAL.ERR
@@ -302,10 +286,10 @@ expect_missing LOGS/FDLOG.076
 
 TEST "a directory in place of the day copy raises 75; the history opened before is not made"
 mkdir -p LOGS/FDLOG.076
-config Y Y
+split_config Y Y
 crlf '!a' '*b' >ACTIVITY.LOG
 crlf '!old' >LOGS/FDFATAL.ERR
-cp LOGS/FDFATAL.ERR LOGS/FDFATAL.ERR.before
+keep LOGS/FDFATAL.ERR
 run_kormel $DAY
 expect_error 75
 expect_unchanged LOGS/FDFATAL.ERR
@@ -314,17 +298,17 @@ expect_missing LOGS/.FDTRANS.TMP
 
 TEST "a line of 32,767 bytes raises 5; FDFATAL.ERR holds the lines before it, the day files stay"
 mkdir LOGS
-config Y Y
+split_config Y Y
 crlf 'morning' >LOGS/FDLOG.076
 crlf '*morning' >LOGS/FDTRANS.076
-cp LOGS/FDLOG.076 LOGS/FDLOG.076.before
-cp LOGS/FDTRANS.076 LOGS/FDTRANS.076.before
+keep LOGS/FDLOG.076
+keep LOGS/FDTRANS.076
 {
   crlf '!one' '*two' +three ~four
   head -c 32767 /dev/zero | tr '\0' x
   crlf '' '!after' '*after'
 } >ACTIVITY.LOG
-cp ACTIVITY.LOG ACTIVITY.LOG.before
+keep ACTIVITY.LOG
 run_kormel $DAY
 expect_error 5
 expect_unchanged ACTIVITY.LOG
@@ -336,7 +320,7 @@ expect_missing LOGS/.FDTRANS.TMP
 
 TEST "a line of 32,766 bytes is still read"
 mkdir LOGS
-config Y Y
+split_config Y Y
 { head -c 32766 /dev/zero | tr '\0' x; printf '\r\n'; } >ACTIVITY.LOG
 run_kormel $DAY
 expect_missing kormel.err
@@ -347,15 +331,15 @@ mkdir LOGS
 if [ ! -w /dev/full ]; then
   SKIP "no writable /dev/full"
 else
-  config Y Y
+  split_config Y Y
   ln -s /dev/full LOGS/FDFATAL.ERR
   crlf 'morning' >LOGS/FDLOG.076
   crlf '*morning' >LOGS/FDTRANS.076
-  cp LOGS/FDLOG.076 LOGS/FDLOG.076.before
-  cp LOGS/FDTRANS.076 LOGS/FDTRANS.076.before
+  keep LOGS/FDLOG.076
+  keep LOGS/FDTRANS.076
   # More "!" lines than a buffer holds, so that the write fails during the pass.
   awk 'BEGIN { for (i = 0; i < 100000; i++) printf "%s line %05d of the log\r\n", (i % 2 ? "!" : "*"), i }' >ACTIVITY.LOG
-  cp ACTIVITY.LOG ACTIVITY.LOG.before
+  keep ACTIVITY.LOG
   run_kormel $DAY
   expect_error 61
   expect_unchanged ACTIVITY.LOG
