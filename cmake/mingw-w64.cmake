@@ -23,3 +23,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # Programs of this build run on Debian through wine, each with the wine
 # prefix of the build directory (tests/e2e-windows/wine-run makes it on first use).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/e2e-windows/wine-run)
+
+# Unzipped, kormel.exe stands at the top of its folder, with libexec\ beside
+# it (cmake/windows.cmake).
+set(CMAKE_INSTALL_BINDIR . CACHE PATH "Where kormel.exe is installed")

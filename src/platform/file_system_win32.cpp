@@ -28,7 +28,11 @@ constexpr std::int64_t kEpochSteps = 116444736000000000;
 // asking the user at the console: the run is unattended.
 [[maybe_unused]] const UINT kNoDialogs = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
-HostFault FaultOf(DWORD error) {
+// The sort and the code of the latest refusal, for the words of ReasonOf.
+HostFault latestFault = HostFault::none;
+DWORD latestCode = ERROR_SUCCESS;
+
+HostFault SortOf(DWORD error) {
   switch (error) {
     case ERROR_SUCCESS: return HostFault::none;
     case ERROR_FILE_NOT_FOUND: return HostFault::noFile;
@@ -71,7 +75,48 @@ HostFault FaultOf(DWORD error) {
   }
 }
 
+HostFault FaultOf(DWORD error) {
+  latestFault = SortOf(error);
+  latestCode = error;
+  return latestFault;
+}
+
 HostFault LastFault() { return FaultOf(GetLastError()); }
+
+// The code whose words stand for a fault of this kind.
+DWORD CodeOfKind(HostFault fault) {
+  switch (fault) {
+    case HostFault::none: return ERROR_SUCCESS;
+    case HostFault::noDirectory: return ERROR_PATH_NOT_FOUND;
+    case HostFault::noFile: return ERROR_FILE_NOT_FOUND;
+    case HostFault::accessDenied: return ERROR_ACCESS_DENIED;
+    case HostFault::locked: return ERROR_WRITE_PROTECT;
+    case HostFault::noHandles: return ERROR_TOO_MANY_OPEN_FILES;
+    case HostFault::noSpace: return ERROR_DISK_FULL;
+    case HostFault::deviceFailure: return ERROR_IO_DEVICE;
+    case HostFault::noDevice: return ERROR_INVALID_DRIVE;
+    case HostFault::noMedium: return ERROR_NOT_READY;
+    case HostFault::badMedium: return ERROR_UNRECOGNIZED_MEDIA;
+    case HostFault::nameTooLong: return ERROR_FILENAME_EXCED_RANGE;
+    case HostFault::noMemory: return ERROR_NOT_ENOUGH_MEMORY;
+    case HostFault::other: return ERROR_INVALID_FUNCTION;
+  }
+  return ERROR_INVALID_FUNCTION;
+}
+
+// An attribute of the file the path names, or INVALID_FILE_ATTRIBUTES with
+// the fault in `fault`.
+DWORD AttributesOf(const std::string& path, HostFault& fault) {
+  fault = HostFault::none;
+  const std::wstring system = SystemPath(path);
+  if (system.empty()) {
+    fault = HostFault::nameTooLong;
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const DWORD attributes = GetFileAttributesW(system.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) fault = LastFault();
+  return attributes;
+}
 
 // The program's handles are small numbers, as on every other host: places
 // in this table of Win32 handles. A free place holds INVALID_HANDLE_VALUE.
@@ -173,6 +218,11 @@ HostFault SetAllocation(HANDLE handle, std::uint64_t size) {
 }
 
 }  // namespace
+
+std::string ReasonOf(HostFault fault) {
+  const DWORD code = fault == latestFault && latestCode != ERROR_SUCCESS ? latestCode : CodeOfKind(fault);
+  return windows::SystemMessage(code);
+}
 
 HostFault StatPath(const std::string& path, FileStatus& status) {
   status = FileStatus{};
@@ -380,10 +430,89 @@ HostFault SyncPath(const std::string& path) {
   return fault;
 }
 
+HostFault SyncHandle(int handle) {
+  const HANDLE h = HandleOf(handle);
+  // Only a file on a disk keeps buffers of its own.
+  if (GetFileType(h) != FILE_TYPE_DISK) return HostFault::none;
+  return FlushFileBuffers(h) ? HostFault::none : LastFault();
+}
+
 HostFault RemoveFile(const std::string& path) {
   const std::wstring system = SystemPath(path);
   if (system.empty()) return HostFault::nameTooLong;
   return DeleteFileW(system.c_str()) ? HostFault::none : LastFault();
+}
+
+HostFault RenameOver(const std::string& from, const std::string& to) {
+  const std::wstring source = SystemPath(from);
+  const std::wstring target = SystemPath(to);
+  if (source.empty() || target.empty()) return HostFault::nameTooLong;
+  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? HostFault::none
+             : LastFault();
+}
+
+HostFault ResolvePath(const std::string& path, std::string& resolved) {
+  resolved.clear();
+  HostFault fault;
+  const DWORD attributes = AttributesOf(path, fault);
+  if (fault != HostFault::none) return fault;
+  // A name that is no symbolic link (nor junction) is its own file; it keeps
+  // the form the file layer gave it.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    resolved = path;
+    return HostFault::none;
+  }
+  HANDLE handle;
+  fault = Open(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, handle);
+  if (fault != HostFault::none) return fault;
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD size = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (size >= final.size()) {
+    final.resize(size + 1);
+    size = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }
+  if (size == 0 || size >= final.size()) fault = LastFault();
+  ::CloseHandle(handle);
+  if (fault != HostFault::none) return fault;
+  final.resize(size);
+  // \\?\C:\... back to C:\..., the form the other calls here take.
+  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    final = L"\\\\" + final.substr(8);
+  } else if (final.rfind(L"\\\\?\\", 0) == 0) {
+    final = final.substr(4);
+  }
+  bool exact = true;
+  resolved = windows::OemFromWide(final, &exact);
+  if (!exact) {
+    resolved.clear();
+    return HostFault::nameTooLong;
+  }
+  return HostFault::none;
+}
+
+HostFault CheckWritable(const std::string& path) {
+  HostFault fault;
+  const DWORD attributes = AttributesOf(path, fault);
+  if (fault != HostFault::none) return fault;
+  // The read-only attribute refuses writing to everyone, also where the
+  // account may write whatever it likes.
+  if (attributes & FILE_ATTRIBUTE_READONLY) return FaultOf(ERROR_ACCESS_DENIED);
+  // What the access list, a share or the medium allows shows only in an open
+  // for writing, which changes nothing.
+  HANDLE handle;
+  fault = Open(path, GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, handle);
+  if (fault == HostFault::none) ::CloseHandle(handle);
+  return fault;
+}
+
+void TakeOverAttributes(int, const FileStatus&) {
+  // A file created in a folder gets that folder's inherited access list,
+  // which is what Windows gives every new file there; the day file's other
+  // attributes (read-only aside, which CheckWritable refused) are no part of
+  // its content.
 }
 
 }  // namespace kormel::platform

@@ -67,7 +67,7 @@ TEST_F(FileSystemTest, IdentityIsTheVolumeAndTheFileIndex) {
   int handle = -1;
   ASSERT_EQ(OpenExisting(At("ACTIVITY.LOG"), Access::read, handle), HostFault::none);
   EXPECT_EQ(StatHandle(handle, byHandle), HostFault::none);
-  CloseHandle(handle);
+  EXPECT_EQ(CloseHandle(handle), HostFault::none);
   ASSERT_EQ(StatPath(At("OTHER.LOG"), other), HostFault::none);
   EXPECT_TRUE(byPath.isRegular);
   EXPECT_EQ(byPath.device, byHandle.device);
@@ -93,9 +93,9 @@ TEST_F(FileSystemTest, TheMailerLogCanGrowAndGoWhileItIsRead) {
   std::size_t got = 0;
   EXPECT_EQ(ReadBlock(reading, buffer, sizeof buffer, got), HostFault::none);
   EXPECT_EQ(std::string(buffer, got), "one\r\ntwo\r\n");
-  CloseHandle(mailer);
+  EXPECT_EQ(CloseHandle(mailer), HostFault::none);
   EXPECT_EQ(RemoveFile(At("ACTIVITY.LOG")), HostFault::none);
-  CloseHandle(reading);
+  EXPECT_EQ(CloseHandle(reading), HostFault::none);
   FileStatus status;
   EXPECT_EQ(StatPath(At("ACTIVITY.LOG"), status), HostFault::noFile);
 }
@@ -181,6 +181,45 @@ TEST_F(FileSystemTest, PathsLongerThanMaxPathWork) {
     RemoveDirectoryW(directory.c_str());
     directory.resize(directory.rfind(L'\\'));
   }
+}
+
+TEST_F(FileSystemTest, ADayFileTakesTheOldOnesPlaceInOneStep) {
+  Put("FDLOG.076", "old\r\n");
+  Put(".FDLOG.TMP", "new\r\n");
+  int handle = -1;
+  ASSERT_EQ(OpenExisting(At(".FDLOG.TMP"), Access::readWrite, handle), HostFault::none);
+  EXPECT_EQ(SyncHandle(handle), HostFault::none);
+  EXPECT_EQ(CloseHandle(handle), HostFault::none);
+  EXPECT_EQ(RenameOver(At(".FDLOG.TMP"), At("FDLOG.076")), HostFault::none);
+  EXPECT_EQ(Get("FDLOG.076"), "new\r\n");
+  FileStatus status;
+  EXPECT_EQ(StatPath(At(".FDLOG.TMP"), status), HostFault::noFile);
+  EXPECT_EQ(RenameOver(At(".FDLOG.TMP"), At("FDLOG.076")), HostFault::noFile);
+}
+
+TEST_F(FileSystemTest, TheReadOnlyAttributeRefusesWritingWhateverTheAccount) {
+  Put("PLAIN.LOG", "x");
+  Put("READONLY.LOG", "x");
+  SetAttributes("READONLY.LOG", FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(CheckWritable(At("PLAIN.LOG")), HostFault::none);
+  EXPECT_EQ(CheckWritable(At("READONLY.LOG")), HostFault::accessDenied);
+  EXPECT_EQ(CheckWritable(At("MISSING.LOG")), HostFault::noFile);
+  // Windows' own words, without the full stop that ends them.
+  const std::string words = ReasonOf(HostFault::accessDenied);
+  EXPECT_FALSE(words.empty());
+  EXPECT_NE(words.back(), '.');
+  EXPECT_EQ(words, ReasonOf(HostFault::accessDenied)) << "asking again changes nothing";
+  EXPECT_NE(ReasonOf(HostFault::noFile), words);
+  SetAttributes("READONLY.LOG", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(FileSystemTest, ANameThatIsNoLinkResolvesToItself) {
+  Put("ACTIVITY.LOG", "x");
+  std::string resolved;
+  EXPECT_EQ(ResolvePath(At("ACTIVITY.LOG"), resolved), HostFault::none);
+  EXPECT_EQ(resolved, At("ACTIVITY.LOG"));
+  EXPECT_EQ(ResolvePath(At("MISSING.LOG"), resolved), HostFault::noFile);
+  EXPECT_TRUE(resolved.empty());
 }
 
 TEST_F(FileSystemTest, TheCurrentDirectoryIsGivenFromTheRootOfItsDrive) {

@@ -36,9 +36,11 @@ HostFault CurrentDrive(char& drive) {
 HostFault CheckDrive(char drive) {
   drive = UpperLetter(drive);
   if (drive < 'A' || drive > 'Z') return HostFault::noDevice;
-  if ((GetLogicalDrives() & (1u << (drive - 'A'))) == 0) return HostFault::noDevice;
+  // Asked of the drive's root itself rather than of GetLogicalDrives, whose
+  // list wine keeps from its start: a drive mapped since is there all the same.
   const wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
-  if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return HostFault::noDevice;
+  const UINT type = GetDriveTypeW(root);
+  if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) return HostFault::noDevice;
   if (GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0)) {
     return HostFault::none;
   }

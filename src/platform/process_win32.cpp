@@ -93,6 +93,7 @@ ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>
   const std::string& ownName = arguments.empty() ? program : arguments.front();
   if (ownName.find('"') != std::string::npos) {
     end.fault = StartFault::cannotStart;
+    end.reason = windows::SystemMessage(ERROR_INVALID_NAME);
     return end;
   }
   std::string line = "\"" + ownName + "\"";
@@ -106,7 +107,9 @@ ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>
   InterruptsIgnored ignored;
   if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                       CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &started)) {
-    end.fault = FaultOfStart(GetLastError());
+    const DWORD error = GetLastError();
+    end.fault = FaultOfStart(error);
+    end.reason = windows::SystemMessage(error);
     return end;
   }
   ::CloseHandle(started.hThread);

@@ -11,6 +11,7 @@
 #include "platform/windows_api.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace kormel::platform {
 namespace {
@@ -160,6 +161,14 @@ bool InteractiveConsole() {
 
 namespace {
 
+// CompareObjectHandles came with Windows 10; older systems go without it.
+bool SameObject(HANDLE a, HANDLE b) {
+  using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
+  static const auto compare = reinterpret_cast<Compare>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
+  return compare && compare(a, b);
+}
+
 // Shift, Ctrl, Alt and the lock keys pressed alone are no key of their own.
 bool IsModifier(WORD key) {
   switch (key) {
@@ -172,6 +181,43 @@ bool IsModifier(WORD key) {
 }
 
 }  // namespace
+
+void OpenMissingStandardStreams() {
+  // A program started without a stream has no handle, or an invalid one;
+  // the commands it starts get NUL in its place, as the run's screen does.
+  for (DWORD stream : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE handle = GetStdHandle(stream);
+    if (handle && handle != INVALID_HANDLE_VALUE) continue;
+    const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    if (nul != INVALID_HANDLE_VALUE) SetStdHandle(stream, nul);
+  }
+}
+
+bool StandardErrorIsScreen() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (!out || !err || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) return false;
+  if (out == err || SameObject(out, err)) return true;
+  // A process has one console: two console handles write to the same screen.
+  DWORD mode;
+  if (GetConsoleMode(out, &mode) && GetConsoleMode(err, &mode)) return true;
+  BY_HANDLE_FILE_INFORMATION a, b;
+  return GetFileInformationByHandle(out, &a) && GetFileInformationByHandle(err, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+void WriteStandardError(std::string_view bytes) {
+  // Lines end in CR LF on Windows, in a log file as on the console.
+  std::string text;
+  text.reserve(bytes.size() + 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) text += '\r';
+    text += bytes[i];
+  }
+  WriteBytes(GetStdHandle(STD_ERROR_HANDLE), text);
+}
 
 void WaitForKey(int milliseconds) {
   Sleep(static_cast<DWORD>(milliseconds));

@@ -22,6 +22,10 @@ std::string OemFromWide(std::wstring_view text, bool* exact = nullptr);
 /// path cannot be made absolute.
 std::wstring SystemPath(const std::string& path);
 
+/// Windows' own words for the error code `code` ("Access denied"), in the
+/// OEM code page, without the line end and the full stop that end them.
+std::string SystemMessage(unsigned long code);
+
 /// Windows' system directory (C:\Windows\System32) and its own directory.
 std::wstring SystemDirectory();
 std::wstring WindowsDirectory();

@@ -2,6 +2,8 @@
 
 #include "platform/windows_api.h"
 
+#include <string>
+
 namespace kormel::platform::windows {
 
 std::wstring WideFromOem(std::string_view text) {
@@ -49,6 +51,21 @@ std::wstring SystemPath(const std::string& path) {
   if (full.size() < MAX_PATH - 12 || full.rfind(L"\\\\.\\", 0) == 0) return full;
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
+}
+
+std::string SystemMessage(unsigned long code) {
+  wchar_t* words = nullptr;
+  const DWORD size = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                        FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    nullptr, code, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+  std::wstring text = size > 0 && words ? std::wstring(words, size) : std::wstring();
+  if (words) LocalFree(words);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
+                           text.back() == L'.')) {
+    text.pop_back();
+  }
+  if (text.empty()) return "Error " + std::to_string(code);
+  return OemFromWide(text);
 }
 
 namespace {

@@ -1,0 +1,187 @@
+# Archiving under wine: kormel.exe runs its PKZIP.CMD through cmd.exe with
+# the real 7-Zip for Windows (7za.exe), keeps a day's earlier entry on a
+# rerun, and leaves everything in place when the archive cannot be read;
+# LZH and ARJ, for which Debian has no Windows programs, through recording
+# stand-ins; month.bat on the maintenance day through wine's cmd.exe.
+source "$(dirname "$0")/lib.sh"
+
+# config DELETE ARCHIVER PERIOD DAY: kormel.cfg for ACTIVITY.LOG, with the
+# day files in LOGS\ and the fatal-error and transfer files on.
+config() { mkdir -p LOGS; crlf ACTIVITY.LOG Y Y "$1" "$2" "$3" 'LOGS\' "$4" end >kormel.cfg; }
+# mailer_log LINE...: a new ACTIVITY.LOG, also kept as want.log.
+mailer_log() { crlf "$@" >ACTIVITY.LOG; cp ACTIVITY.LOG want.log; }
+entries() { unzip -Z1 -- "$1" 2>/dev/null | tr '\n' ' '; }
+expect_entries() { [ "$(entries "$1")" = "${*:2} " ] || fail "$1 holds '$(entries "$1")', not '${*:2}'"; }
+expect_done() {
+  grep -q 'Done!' screen || fail "the run did not get to Done!: $(head -c 600 stderr)"
+  expect_missing kormel.err
+}
+expect_failed_with_5() {
+  expect_status_zero
+  expect_no_grep screen 'Done!'
+  expect_record 5 "$1"
+}
+# No work folder of an archiver is left beside the archives.
+expect_no_work_folder() {
+  ! ls -a LOGS | grep -q '^\.kormel' || fail "a work folder is left in LOGS: $(ls -a LOGS | tr '\n' ' ')"
+}
+
+windows_test "monthly ZIP with 7za.exe: a rerun on the same day keeps the first run's lines, the next day adds its own"
+if with_7zip; then
+  config Y Z M 0
+  mailer_log 'morning 1' '! morning error'
+  run_exe 1996-03-16
+  expect_done
+  cp want.log first.log
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) <first.log
+  expect_missing ACTIVITY.LOG
+  expect_missing LOGS/FDLOG.076
+  mailer_log 'evening 1'
+  run_exe 1996-03-16
+  expect_done
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) < <(cat first.log want.log)
+  expect_entries LOGS/FDLOG03.ZIP FDLOG.076
+  mailer_log 'next day'
+  run_exe 1996-03-17
+  expect_done
+  expect_entries LOGS/FDLOG03.ZIP FDLOG.076 FDLOG.077
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.077) <want.log
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) < <(cat first.log <(crlf 'evening 1'))
+  expect_content LOGS/FDFATAL.ERR < <(crlf '-- 03-16-1996' '! morning error' '-- 03-16-1996' '-- 03-17-1996')
+  expect_no_work_folder
+fi
+
+windows_test "a kept mailer log archived twice on one day is in the entry once"
+if with_7zip; then
+  config N Z M 0
+  mailer_log 'line 1' 'line 2'
+  run_exe 1996-03-16
+  crlf 'line 3' >>ACTIVITY.LOG
+  cp ACTIVITY.LOG want.log
+  run_exe 1996-03-16
+  expect_done
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) <want.log
+fi
+
+windows_test "an entry of another day is replaced; the other days stay"
+if with_7zip; then
+  config Y Z M 0
+  mkdir -p old
+  crlf 'a year ago' >old/FDLOG.076
+  crlf 'day 75' >old/FDLOG.075
+  touch -d '2020-03-16 12:00' old/FDLOG.076 old/FDLOG.075
+  (cd old && zip -q -X ../LOGS/FDLOG03.ZIP FDLOG.075 FDLOG.076)
+  mailer_log 'this year'
+  run_exe 1996-03-16
+  expect_done
+  expect_entries LOGS/FDLOG03.ZIP FDLOG.075 FDLOG.076
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) <want.log
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.075) <old/FDLOG.075
+fi
+
+windows_test "daily ZIP: one archive a day, FDLOG076.ZIP"
+if with_7zip; then
+  config Y Z D 0
+  mailer_log 'a day'
+  run_exe 1996-03-16
+  expect_done
+  expect_entries LOGS/FDLOG076.ZIP FDLOG.076
+  expect_content <(zip_entry LOGS/FDLOG076.ZIP FDLOG.076) <want.log
+fi
+
+windows_test "an archive 7-Zip cannot read is left as it is: 5, day copy and mailer log kept"
+if with_7zip; then
+  config Y Z M 0
+  printf 'not a zip archive\r\n' >LOGS/FDLOG03.ZIP
+  cp LOGS/FDLOG03.ZIP before.zip
+  mailer_log 'kept line'
+  run_exe 1996-03-16
+  expect_failed_with_5 03-16-1996
+  cmp -s before.zip LOGS/FDLOG03.ZIP || fail "the unreadable archive was changed"
+  expect_content LOGS/FDLOG.076 <want.log
+  expect_content ACTIVITY.LOG <want.log
+  expect_grep stderr 'PKZIP: cannot read the archive'
+  expect_no_work_folder
+fi
+
+windows_test "without 7-Zip PKZIP.CMD says so in one line: 5, the day copy kept"
+config Y Z M 0
+mailer_log 'kept line'
+run_exe 1996-03-16
+expect_failed_with_5 03-16-1996
+expect_content LOGS/FDLOG.076 <want.log
+expect_missing LOGS/FDLOG03.ZIP
+[ "$(grep -c '^PKZIP: 7-Zip is not installed' stderr)" = 1 ] || fail "stderr: $(head -c 400 stderr)"
+
+windows_test "LHA.CMD and ARJ.CMD need the full 7-Zip to read their archives back, and say so"
+for kind in L A; do
+  rm -rf ./* && PATH_DIRS=()
+  with_7zip || break
+  config Y "$kind" M 0
+  mailer_log 'kept line'
+  run_exe 1996-03-16
+  expect_failed_with_5 03-16-1996
+  expect_content LOGS/FDLOG.076 <want.log
+  name=LHA; [ "$kind" = A ] && name=ARJ
+  grep -q "^$name: 7-Zip is not installed (7z.exe" stderr || fail "$name: stderr: $(head -c 400 stderr)"
+done
+
+# kormel's command line for an archiver, as cmd.exe hands it on: the
+# archive and the day copy by their full names, each in double quotes.
+windows_test "LZH and ARJ: the sysop's LHA and ARJ earlier on the Path get the command; an exit code but 0 is 5"
+while read -r kind period standin archive; do
+  rm -rf ./* && PATH_DIRS=()
+  recording_standin "$standin" 2
+  config Y "$kind" "$period" 0
+  mailer_log 'a line'
+  run_exe 1996-03-16
+  logs=$(windows_name LOGS)
+  expect_content "calls.$standin" < <(crlf "A \"$logs\\$archive\" \"$logs\\FDLOG.076\"")
+  expect_done
+  expect_missing LOGS/FDLOG.076
+  expect_missing ACTIVITY.LOG
+  # The same once more, with the archiver failing.
+  mailer_log 'a line'
+  echo 3 >"exit.$standin"
+  rm -f "calls.$standin"
+  run_exe 1996-03-16
+  expect_failed_with_5 03-16-1996
+  expect_content LOGS/FDLOG.076 <want.log
+  expect_exists ACTIVITY.LOG
+done <<'CASES'
+L M LHA FDLOG03.LZH
+A D ARJ FDLOG076.ARJ
+CASES
+
+windows_test "a PKZIP earlier on the Path wins over kormel's PKZIP.CMD"
+recording_standin PKZIP 1
+config Y Z M 0
+mailer_log 'a line'
+run_exe 1996-03-16
+logs=$(windows_name LOGS)
+expect_content calls.PKZIP < <(crlf "\"$logs\\FDLOG03.ZIP\" \"$logs\\FDLOG.076\"")
+expect_done
+
+windows_test "month.bat runs on the maintenance day through cmd.exe, in the node's folder; 31 is the last day of April too"
+while read -r day date runs; do
+  rm -rf ./* && PATH_DIRS=()
+  config N N N "$day"
+  mailer_log 'a line'
+  printf '@echo off\r\necho %%CD%%>month.ran\r\n' >month.bat
+  run_exe "$date"
+  expect_status_zero
+  expect_grep screen 'Done!'
+  if [ "$runs" = yes ]; then
+    expect_content month.ran < <(crlf "$(windows_name .)")
+  else
+    expect_missing month.ran
+  fi
+done <<'CASES'
+16 1996-03-16 yes
+31 1996-03-31 yes
+31 1996-04-30 yes
+31 1996-04-29 no
+0 1996-03-16 no
+CASES
+
+summary
