@@ -41,12 +41,7 @@ if(KORMEL_TESTS)
   target_compile_options(gtest PRIVATE -w)
   target_compile_options(gtest_main PRIVATE -w)
 
-  file(GLOB KORMEL_UNIT_TESTS CONFIGURE_DEPENDS src/*/*_test.cpp tests/unit/*.cpp tools/dayfile/*_test.cpp)
-  list(FILTER KORMEL_UNIT_TESTS EXCLUDE REGEX "_posix_test\\.cpp$")
-  # These two put a std::filesystem::path where a narrow string goes, which
-  # only POSIX allows (Windows' paths are wide); the day files' rule and the
-  # command runner are tried under wine end to end.
-  list(FILTER KORMEL_UNIT_TESTS EXCLUDE REGEX "/(run_command|day_file)_test\\.cpp$")
+  list(APPEND KORMEL_UNIT_TESTS tools/dayfile/day_rule_test.cpp)
   add_executable(kormel_tests ${KORMEL_UNIT_TESTS})
   target_link_libraries(kormel_tests PRIVATE kormel_core kormel_day_rule GTest::gtest GTest::gtest_main)
   target_include_directories(kormel_tests PRIVATE tests/unit)
@@ -62,6 +57,7 @@ if(KORMEL_TESTS)
     DeleteFilesTest.TheCheckSeesEachMatchAndCanKeepIt
     # a symbolic link, which mingw's std::filesystem cannot make
     DeleteFilesTest.ALinkNamedInFullTakesTheFileItLeadsToAndStays
+    DayFileTest.ALinkStaysALinkAndTheAttributesStay
     # the C library's words for a missing file ("No such file or directory")
     # and a path joined with '/'; Windows has words of its own, which the
     # end-to-end suites see
