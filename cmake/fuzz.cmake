@@ -30,4 +30,9 @@ if(KORMEL_FUZZ)
     target_link_libraries(fuzz_${what} PRIVATE kormel_core)
     target_include_directories(fuzz_${what} PRIVATE tests/unit)
   endforeach()
+  # The reading of the rules the line reader is checked against, built as the
+  # targets' own code is.
+  target_compile_options(kormel_split_rules PRIVATE
+    -fsanitize=fuzzer-no-link,${KORMEL_FUZZ_SANITIZERS} -fno-sanitize-coverage=trace-cmp ${KORMEL_FUZZ_FLAGS})
+  target_link_libraries(fuzz_line_reader PRIVATE kormel_split_rules)
 endif()

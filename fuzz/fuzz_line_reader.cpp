@@ -1,9 +1,10 @@
 // Fuzzes the pass over the mailer log: the line reader over input handed out
 // in blocks of the size the first byte gives, every line handed to the
 // sorting and in the splitter's batches, and the sorting of its lines.
-// Both are checked against plain byte-by-byte readings of the rules: the
-// lines, the day copy (every line with CR LF), and what the fatal-error and
-// transmission-history files get for either setting of the switches.
+// Both are checked against the tests' byte-by-byte reading of the rules
+// (tests/model, which the end-to-end suites use too): the lines, the day copy
+// (every line with CR LF), and what the fatal-error and transmission-history
+// files get for either setting of the switches.
 //
 // Input: block size (0 for 512), flags, a length byte, then the log. Flag 1
 // switches fatal errors on, flag 2 the transmission history; 4 with no
@@ -22,92 +23,18 @@
 #include "files/input_source.h"
 #include "log/line_reader.h"
 #include "log/line_sorting.h"
+#include "split_model.h"
 #include "text_input.h"
 
 namespace {
 
 using kormel::log::kMaxLineLength;
+using kormel::split_model::Outputs;
+using kormel::split_model::Put;
 
 [[noreturn]] void Finding(const char* what) {
   std::fprintf(stderr, "FINDING: %s\n", what);
   std::abort();
-}
-
-// The lines of the log as the rules read them; `tooLong` when a line
-// reaches 32767 bytes, which stops the reading there.
-struct ReferenceLines {
-  std::vector<std::string> lines;
-  bool tooLong = false;
-};
-
-ReferenceLines ReadLines(std::string_view log) {
-  ReferenceLines result;
-  std::size_t end = log.find('\x1a');
-  if (end == std::string_view::npos) end = log.size();
-  std::size_t i = 0;
-  while (i < end) {
-    std::string line;
-    char last = 0;  // the byte before, collected or dropped
-    bool taken = false;
-    for (; i < end; ++i) {
-      const char c = log[i];
-      if (c == '\r' && !(taken && last == '\n')) {
-        ++i;
-        if (i < end && log[i] == '\n') ++i;
-        break;
-      }
-      if (c == '\0') {
-        last = c;
-        taken = false;
-        continue;
-      }
-      line += c;
-      if (line.size() > kMaxLineLength) {
-        result.tooLong = true;
-        return result;
-      }
-      last = c;
-      taken = true;
-    }
-    result.lines.push_back(line);
-  }
-  return result;
-}
-
-// The day copy made straight from the log's bytes: NULs dropped, every line
-// end a CR LF, and one after the last line when bytes came after the last
-// line end.
-std::string DayCopyOf(std::string_view log) {
-  std::string copy;
-  std::size_t end = log.find('\x1a');
-  if (end == std::string_view::npos) end = log.size();
-  bool pending = false;  // bytes were read since the last line end
-  bool afterLineFeed = false;
-  for (std::size_t i = 0; i < end; ++i) {
-    const char c = log[i];
-    pending = true;
-    if (c == '\0') {
-      afterLineFeed = false;
-    } else if (c == '\r' && !afterLineFeed) {
-      copy += "\r\n";
-      if (i + 1 < end && log[i + 1] == '\n') ++i;
-      pending = false;
-    } else {
-      copy += c;
-      afterLineFeed = c == '\n';
-    }
-  }
-  if (pending) copy += "\r\n";
-  return copy;
-}
-
-struct Outputs {
-  std::string dayCopy, fatalErrors, history;
-};
-
-void Put(std::string& file, std::string_view line) {
-  file.append(line);
-  file += "\r\n";
 }
 
 // The splitter's way: the sorting of each line, then the writes it asks for.
@@ -125,30 +52,6 @@ Outputs SortAsTheSplitter(const std::vector<std::string>& lines, bool fatal, boo
     if (sorting.separatorAfter) Put(out.history, kormel::log::kSeparatorLine);
     Put(out.dayCopy, current);
     previous = current;
-  }
-  return out;
-}
-
-char FirstOf(const std::string& line) { return line.empty() ? '\0' : line[0]; }
-
-// Rules a to f, line by line over the whole list.
-Outputs SortByTheRules(const std::vector<std::string>& lines, bool fatal, bool history) {
-  Outputs out;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string& line = lines[n];
-    const char first = FirstOf(line);
-    if (first == '!' && fatal) Put(out.fatalErrors, line);                  // a
-    if (first == '*' && history) Put(out.history, line);                    // b
-    if (first == '~' && history && n > 0 && FirstOf(lines[n - 1]) == '+') {  // c
-      Put(out.history, " ");
-      Put(out.history, lines[n - 1]);
-    }
-    if (first == '$' && history) {  // d
-      Put(out.history, line);
-      Put(out.history, " ");
-    }
-    if (first == '%' && history) Put(out.history, line);  // e
-    Put(out.dayCopy, line);                               // f
   }
   return out;
 }
@@ -233,14 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     raised = true;
   }
 
-  const ReferenceLines expected = ReadLines(log);
+  const kormel::split_model::Lines expected = kormel::split_model::ReadLines(log);
   if (raised != expected.tooLong) Finding(raised ? "5 raised for a line that fits" : "a too long line passed");
   if (lines != expected.lines) Finding("the lines differ from the rules");
   if (raised) return 0;
 
   std::string dayCopy;
   for (const std::string& each : lines) Put(dayCopy, each);
-  if (dayCopy != DayCopyOf(log)) Finding("the day copy differs from the log");
+  if (dayCopy != kormel::split_model::DayCopyOf(log)) Finding("the day copy differs from the log");
 
   std::string sharable;
   const Outputs batches = SplitInBatches(log, blockSize, fatal, history, sharable);
@@ -252,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Outputs splitter = SortAsTheSplitter(lines, fatal, history);
   if (splitter.dayCopy != dayCopy) Finding("the splitter's day copy differs from the lines");
-  const Outputs rules = SortByTheRules(lines, fatal, history);
+  const Outputs rules = kormel::split_model::SortByTheRules(lines, fatal, history);
   if (splitter.fatalErrors != rules.fatalErrors) Finding("FDFATAL.ERR differs from the rules");
   if (splitter.history != rules.history) Finding("FDTRANS differs from the rules");
   if (rules.dayCopy != dayCopy) Finding("the day copy differs from the rules");

@@ -205,16 +205,21 @@ expect_no_line_lost() {
 # block of sixteen lines of 64 bytes, of every kind the splitter sorts, over
 # and over. The last line of the block ends in CR: yes adds the LF.
 # mixed_log_errors and mixed_log_history BYTES give what the pass over it
-# must put into FDFATAL.ERR (after the header) and FDTRANS.<day number>.
+# must put into FDFATAL.ERR (after the header) and FDTRANS.<day number>;
+# a case that uses them asks need_split_model first.
 MIXED_BLOCK=""
 for kind in '*' '$' 'plain' '+' '~' '%' '!' 'plain' '+' 'plain' '~' '!' '*' '$' '%' 'plain'; do
   [ "$kind" = plain ] && first=' ' || first=$kind
   MIXED_BLOCK+=$(printf '%s%-61.61s\r' "$first" " transfer of a file, kind $kind, from 2:5020/52 to 2:5020/1")$'\n'
 done
 MIXED_BLOCK=${MIXED_BLOCK%$'\n'}
-split_model <(printf '%s\n' "$MIXED_BLOCK") "$SCRATCH_ROOT/mixed" Y Y "$DATE_TEXT" >/dev/null
-MIXED_ERRORS=$(tail -n +2 "$SCRATCH_ROOT/mixed/FDFATAL")
-MIXED_HISTORY=$(cat "$SCRATCH_ROOT/mixed/FDTRANS")
+MIXED_ERRORS=""
+MIXED_HISTORY=""
+if [ -x "$SPLIT_MODEL" ]; then
+  split_model <(printf '%s\n' "$MIXED_BLOCK") "$SCRATCH_ROOT/mixed" Y Y "$DATE_TEXT" >/dev/null
+  MIXED_ERRORS=$(tail -n +2 "$SCRATCH_ROOT/mixed/FDFATAL")
+  MIXED_HISTORY=$(cat "$SCRATCH_ROOT/mixed/FDTRANS")
+fi
 mixed_log() { yes "$MIXED_BLOCK" | head -c "$1"; }
 mixed_log_errors() { yes "$MIXED_ERRORS" | head -c $(($1 / 1024 * (${#MIXED_ERRORS} + 1))); }
 mixed_log_history() { yes "$MIXED_HISTORY" | head -c $(($1 / 1024 * (${#MIXED_HISTORY} + 1))); }

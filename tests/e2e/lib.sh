@@ -48,7 +48,8 @@ finish_case() {
   current=""
 }
 
-fail() { echo "  $current: $*" >&2; [ "$case_failed" = skip ] || case_failed=1; }
+# A skipped case's later checks say nothing: what they check was never made.
+fail() { [ "$case_failed" = skip ] && return; echo "  $current: $*" >&2; case_failed=1; }
 # SKIP "why": the case cannot run on this machine; it is counted as skipped, not passed.
 SKIP() { echo "skipped $current: $*"; case_failed=skip; }
 
@@ -129,11 +130,21 @@ expect_fatal_report() {
 }
 expect_no_fatal_report() { expect_no_grep screen "No line number in module"; }
 
+# The one model of the pass over a mailer log the suites hold kormel's files
+# against (tests/model): a program the build makes beside kormel. An
+# installed kormel has none.
+SPLIT_MODEL=$(dirname "$KORMEL")/kormel_split_model
 # split_model LOG OUTDIR FATAL HISTORY DATE_TEXT: what the pass over LOG
-# must give, worked out by split_model.pl (the one model of the pass the
-# suites hold kormel's files against) into OUTDIR/FDLOG, OUTDIR/FDTRANS and
-# OUTDIR/FDFATAL; prints 5 where a line is too long.
-split_model() { mkdir -p "$2" && perl "$E2E_DIR/split_model.pl" "$@"; }
+# must give, worked out by the model into OUTDIR/FDLOG, OUTDIR/FDTRANS and
+# OUTDIR/FDFATAL; prints 5 where a line is too long. LOG may be a pipe.
+split_model() { mkdir -p "$2" && "$SPLIT_MODEL" "$@"; }
+# need_split_model: the case holds kormel's files against the model; it is
+# skipped where there is none.
+need_split_model() {
+  [ -x "$SPLIT_MODEL" ] && return 0
+  [ "$case_failed" = skip ] || SKIP "needs the split model: $SPLIT_MODEL does not exist (it is built with the tests)"
+  return 1
+}
 
 # expect_readable ARCHIVE: 7-Zip, unzip and zip test a ZIP's every entry and find no error.
 expect_readable() {

@@ -8,6 +8,7 @@ BLOCK=65536
 # split_like_model: runs kormel (both switches on, deletion asked) on
 # ACTIVITY.LOG and holds the three outputs and kormel.err against the model.
 split_like_model() {
+  need_split_model || return
   mkdir -p LOGS
   config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
   keep ACTIVITY.LOG

@@ -61,25 +61,27 @@ kill_at_points() {
 }
 
 TEST "SIGKILL at points all over the split of a 200 MiB log, then a whole run"
-mkdir LOGS
-mixed_log $((200 * 1024 * 1024)) >ACTIVITY.LOG
-cp ACTIVITY.LOG original
-config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
-kill_at_points 8
-run_kormel "$RUN_DATE"
-expect_status_zero
-expect_no_line_lost original ACTIVITY.LOG LOGS/
-expect_same LOGS/FDLOG.$DAY original
-expect_content LOGS/FDTRANS.$DAY < <(mixed_log_history $((200 * 1024 * 1024)))
-# The killed runs each left a header and some of the "!" lines; the last
-# run's part, at the end, is whole.
-section=$(mktemp)
-{ printf -- '-- %s\r\n' "$DATE_TEXT"; mixed_log_errors $((200 * 1024 * 1024)); } >"$section"
-tail -c "$(stat -c %s "$section")" LOGS/FDFATAL.ERR | cmp -s - "$section" ||
-  fail "FDFATAL.ERR does not end with the whole run's lines"
-head -c 15 LOGS/FDFATAL.ERR | cmp -s - <(printf -- '-- %s\r\n' "$DATE_TEXT") ||
-  fail "FDFATAL.ERR does not begin with a header"
-rm -f "$section"
+if need_split_model; then
+  mkdir LOGS
+  mixed_log $((200 * 1024 * 1024)) >ACTIVITY.LOG
+  cp ACTIVITY.LOG original
+  config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
+  kill_at_points 8
+  run_kormel "$RUN_DATE"
+  expect_status_zero
+  expect_no_line_lost original ACTIVITY.LOG LOGS/
+  expect_same LOGS/FDLOG.$DAY original
+  expect_content LOGS/FDTRANS.$DAY < <(mixed_log_history $((200 * 1024 * 1024)))
+  # The killed runs each left a header and some of the "!" lines; the last
+  # run's part, at the end, is whole.
+  section=$(mktemp)
+  { printf -- '-- %s\r\n' "$DATE_TEXT"; mixed_log_errors $((200 * 1024 * 1024)); } >"$section"
+  tail -c "$(stat -c %s "$section")" LOGS/FDFATAL.ERR | cmp -s - "$section" ||
+    fail "FDFATAL.ERR does not end with the whole run's lines"
+  head -c 15 LOGS/FDFATAL.ERR | cmp -s - <(printf -- '-- %s\r\n' "$DATE_TEXT") ||
+    fail "FDFATAL.ERR does not begin with a header"
+  rm -f "$section"
+fi
 
 # The archiving step: the day copy archived, then deleted, then the log.
 kill_while_archiving() {

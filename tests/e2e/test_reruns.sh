@@ -31,80 +31,88 @@ expect_no_temporary_files() {
 earlier_day() { touch -d "$(date -d yesterday +%Y-%m-%d) 12:00" "$@"; }
 
 TEST "two runs on one day, the log deleted in between: each day file holds both runs' lines once, in order"
-mkdir LOGS
-config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
-log 1 500 >ACTIVITY.LOG
-cp ACTIVITY.LOG morning
-run_kormel "$RUN_DATE"
-expect_missing ACTIVITY.LOG
-log 2 700 >ACTIVITY.LOG
-cp ACTIVITY.LOG evening
-run_kormel "$RUN_DATE"
-expect_status_zero
-expect_errors
-expect_missing ACTIVITY.LOG
-expect_content LOGS/FDLOG.$DAY < <(cat morning evening)
-expect_content LOGS/FDTRANS.$DAY < <(history morning; history evening)
-expect_content LOGS/FDFATAL.ERR < <(crlf "-- $DATE_TEXT"; errors morning; crlf "-- $DATE_TEXT"; errors evening)
-expect_no_temporary_files
+if need_split_model; then
+  mkdir LOGS
+  config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
+  log 1 500 >ACTIVITY.LOG
+  cp ACTIVITY.LOG morning
+  run_kormel "$RUN_DATE"
+  expect_missing ACTIVITY.LOG
+  log 2 700 >ACTIVITY.LOG
+  cp ACTIVITY.LOG evening
+  run_kormel "$RUN_DATE"
+  expect_status_zero
+  expect_errors
+  expect_missing ACTIVITY.LOG
+  expect_content LOGS/FDLOG.$DAY < <(cat morning evening)
+  expect_content LOGS/FDTRANS.$DAY < <(history morning; history evening)
+  expect_content LOGS/FDFATAL.ERR < <(crlf "-- $DATE_TEXT"; errors morning; crlf "-- $DATE_TEXT"; errors evening)
+  expect_no_temporary_files
+fi
 
 TEST "two runs on one day, the log kept (item 4 No): each day file holds the whole log once"
-mkdir LOGS
-config ACTIVITY.LOG Y Y N N N LOGS/ 0 end
-log 3 500 >ACTIVITY.LOG
-# The mail program is still writing its last line at the first run.
-printf '* 23:59 a line not yet' >>ACTIVITY.LOG
-run_kormel "$RUN_DATE"
-expect_content LOGS/FDLOG.$DAY < <(cat ACTIVITY.LOG; printf '\r\n')
-errors ACTIVITY.LOG >first.errors
-printf ' whole\r\n' >>ACTIVITY.LOG
-log 4 300 >>ACTIVITY.LOG
-run_kormel "$RUN_DATE"
-expect_status_zero
-expect_errors
-expect_same LOGS/FDLOG.$DAY ACTIVITY.LOG
-expect_content LOGS/FDTRANS.$DAY < <(history ACTIVITY.LOG)
-# FDFATAL.ERR is cumulative: each run adds its header and the lines it read.
-expect_content LOGS/FDFATAL.ERR < <(crlf "-- $DATE_TEXT"; cat first.errors; crlf "-- $DATE_TEXT"; errors ACTIVITY.LOG)
-expect_no_temporary_files
+if need_split_model; then
+  mkdir LOGS
+  config ACTIVITY.LOG Y Y N N N LOGS/ 0 end
+  log 3 500 >ACTIVITY.LOG
+  # The mail program is still writing its last line at the first run.
+  printf '* 23:59 a line not yet' >>ACTIVITY.LOG
+  run_kormel "$RUN_DATE"
+  expect_content LOGS/FDLOG.$DAY < <(cat ACTIVITY.LOG; printf '\r\n')
+  errors ACTIVITY.LOG >first.errors
+  printf ' whole\r\n' >>ACTIVITY.LOG
+  log 4 300 >>ACTIVITY.LOG
+  run_kormel "$RUN_DATE"
+  expect_status_zero
+  expect_errors
+  expect_same LOGS/FDLOG.$DAY ACTIVITY.LOG
+  expect_content LOGS/FDTRANS.$DAY < <(history ACTIVITY.LOG)
+  # FDFATAL.ERR is cumulative: each run adds its header and the lines it read.
+  expect_content LOGS/FDFATAL.ERR < <(crlf "-- $DATE_TEXT"; cat first.errors; crlf "-- $DATE_TEXT"; errors ACTIVITY.LOG)
+  expect_no_temporary_files
+fi
 
 TEST "a run that kept the log with 70 (text behind its end-of-file mark), then two reruns: the log once"
-mkdir LOGS
-config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
-log 5 200 >ACTIVITY.LOG
-cp ACTIVITY.LOG read
-printf '\032garbage the mail program left' >>ACTIVITY.LOG
-run_kormel "$RUN_DATE"
-expect_errors 70
-expect_same LOGS/FDLOG.$DAY read
-run_kormel "$RUN_DATE"
-expect_errors 70 70
-expect_same LOGS/FDLOG.$DAY read
-# The mail program mends its log and goes on: the next run takes it all.
-cp read ACTIVITY.LOG
-log 6 100 >>ACTIVITY.LOG
-cp ACTIVITY.LOG whole
-run_kormel "$RUN_DATE"
-expect_errors 70 70
-expect_missing ACTIVITY.LOG
-expect_same LOGS/FDLOG.$DAY whole
-expect_content LOGS/FDTRANS.$DAY < <(history whole)
+if need_split_model; then
+  mkdir LOGS
+  config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
+  log 5 200 >ACTIVITY.LOG
+  cp ACTIVITY.LOG read
+  printf '\032garbage the mail program left' >>ACTIVITY.LOG
+  run_kormel "$RUN_DATE"
+  expect_errors 70
+  expect_same LOGS/FDLOG.$DAY read
+  run_kormel "$RUN_DATE"
+  expect_errors 70 70
+  expect_same LOGS/FDLOG.$DAY read
+  # The mail program mends its log and goes on: the next run takes it all.
+  cp read ACTIVITY.LOG
+  log 6 100 >>ACTIVITY.LOG
+  cp ACTIVITY.LOG whole
+  run_kormel "$RUN_DATE"
+  expect_errors 70 70
+  expect_missing ACTIVITY.LOG
+  expect_same LOGS/FDLOG.$DAY whole
+  expect_content LOGS/FDTRANS.$DAY < <(history whole)
+fi
 
 TEST "29 February then 1 March 2024, the log deleted: FDLOG.060 and FDTRANS.060 hold both days"
-mkdir LOGS
-config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
-log 7 400 >ACTIVITY.LOG
-cp ACTIVITY.LOG feb29
-run_kormel 2024-02-29
-earlier_day LOGS/FDLOG.060 LOGS/FDTRANS.060
-log 8 400 >ACTIVITY.LOG
-cp ACTIVITY.LOG mar01
-run_kormel 2024-03-01
-expect_status_zero
-expect_errors
-expect_content LOGS/FDLOG.060 < <(cat feb29 mar01)
-expect_content LOGS/FDTRANS.060 < <(history feb29; history mar01)
-expect_content LOGS/FDFATAL.ERR < <(crlf "-- 02-29-2024"; errors feb29; crlf "-- 03-01-2024"; errors mar01)
+if need_split_model; then
+  mkdir LOGS
+  config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
+  log 7 400 >ACTIVITY.LOG
+  cp ACTIVITY.LOG feb29
+  run_kormel 2024-02-29
+  earlier_day LOGS/FDLOG.060 LOGS/FDTRANS.060
+  log 8 400 >ACTIVITY.LOG
+  cp ACTIVITY.LOG mar01
+  run_kormel 2024-03-01
+  expect_status_zero
+  expect_errors
+  expect_content LOGS/FDLOG.060 < <(cat feb29 mar01)
+  expect_content LOGS/FDTRANS.060 < <(history feb29; history mar01)
+  expect_content LOGS/FDFATAL.ERR < <(crlf "-- 02-29-2024"; errors feb29; crlf "-- 03-01-2024"; errors mar01)
+fi
 
 TEST "day files of an earlier day are replaced: a year before, or the day before when that has another number"
 mkdir LOGS

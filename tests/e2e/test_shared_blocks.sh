@@ -3,7 +3,7 @@
 # bytes it shares the log's blocks, and from the first line that is not, its
 # bytes are written. Whatever the log holds, and where it breaks the plain
 # lines, the three files hold what the rules give (the byte-by-byte model
-# split_model.pl), a rerun on the same day does what it does elsewhere, and a
+# of tests/model), a rerun on the same day does what it does elsewhere, and a
 # log on another file system is copied as before.
 #
 # The suite runs in a mount namespace of its own, so that the file system it
@@ -67,7 +67,8 @@ shared_bytes() {
 # expect_model: the day copy, FDTRANS and FDFATAL.ERR are what the model
 # makes of the log.
 expect_model() {
-  perl "$E2E_DIR/split_model.pl" "$HERE/ACTIVITY.LOG" "$CASE_DIR/model" Y Y "$DATE_TEXT" >/dev/null
+  need_split_model || return
+  split_model "$HERE/ACTIVITY.LOG" "$CASE_DIR/model" Y Y "$DATE_TEXT" >/dev/null
   expect_same "$HERE/LOGS/FDLOG.$DAY" "$CASE_DIR/model/FDLOG"
   expect_same "$HERE/LOGS/FDTRANS.$DAY" "$CASE_DIR/model/FDTRANS"
   expect_same "$HERE/LOGS/FDFATAL.ERR" "$CASE_DIR/model/FDFATAL"

@@ -115,36 +115,40 @@ crlf "$long" | expect_content LOGS/FDLOG.076
 crlf "$long" | expect_content LOGS/FDTRANS.076
 
 TEST "a large log splits as the line rules say, across every read"
-mkdir LOGS
-split_config Y Y
-awk 'BEGIN { srand(7); split("! * + ~ $ % x", mark, " ")
-  for (i = 0; i < 60000; i++) {
-    m = mark[1 + int(rand() * 7)]; n = int(rand() * 3000 * (rand() < 0.01))
-    line = (rand() < 0.05) ? "" : sprintf("%s line %d %*s", m, i, n, "")
-    printf "%s\r\n", line } }' >ACTIVITY.LOG
-split_model ACTIVITY.LOG model Y Y "$DATE_TEXT"
-run_kormel $DAY
-expect_missing kormel.err
-expect_content LOGS/FDLOG.076 <ACTIVITY.LOG
-expect_content LOGS/FDTRANS.076 <model/FDTRANS
-expect_content LOGS/FDFATAL.ERR <model/FDFATAL
+if need_split_model; then
+  mkdir LOGS
+  split_config Y Y
+  awk 'BEGIN { srand(7); split("! * + ~ $ % x", mark, " ")
+    for (i = 0; i < 60000; i++) {
+      m = mark[1 + int(rand() * 7)]; n = int(rand() * 3000 * (rand() < 0.01))
+      line = (rand() < 0.05) ? "" : sprintf("%s line %d %*s", m, i, n, "")
+      printf "%s\r\n", line } }' >ACTIVITY.LOG
+  split_model ACTIVITY.LOG model Y Y "$DATE_TEXT"
+  run_kormel $DAY
+  expect_missing kormel.err
+  expect_content LOGS/FDLOG.076 <ACTIVITY.LOG
+  expect_content LOGS/FDTRANS.076 <model/FDTRANS
+  expect_content LOGS/FDFATAL.ERR <model/FDFATAL
+fi
 
 TEST "a large log with lone CRs, NULs and bare LFs among its lines"
-mkdir LOGS
-split_config Y Y
-# Every 5th line ends in a CR alone, every 7th holds NUL bytes, every 11th a
-# bare LF; each of those lines is read byte rule by byte rule.
-awk 'BEGIN { srand(11); split("! * + ~ $ % x", mark, " ")
-  for (i = 0; i < 200000; i++) {
-    m = mark[1 + int(rand() * 7)]
-    printf "%s line %d%s%s%s", m, i, (i % 7 ? "" : "\0\0 with NULs"), (i % 11 ? "" : "\nand more"),
-      (i % 5 ? "\r\n" : "\r") } }' >ACTIVITY.LOG
-split_model ACTIVITY.LOG model Y Y "$DATE_TEXT"
-run_kormel $DAY
-expect_missing kormel.err
-expect_content LOGS/FDLOG.076 <model/FDLOG
-expect_content LOGS/FDTRANS.076 <model/FDTRANS
-expect_content LOGS/FDFATAL.ERR <model/FDFATAL
+if need_split_model; then
+  mkdir LOGS
+  split_config Y Y
+  # Every 5th line ends in a CR alone, every 7th holds NUL bytes, every 11th a
+  # bare LF; each of those lines is read byte rule by byte rule.
+  awk 'BEGIN { srand(11); split("! * + ~ $ % x", mark, " ")
+    for (i = 0; i < 200000; i++) {
+      m = mark[1 + int(rand() * 7)]
+      printf "%s line %d%s%s%s", m, i, (i % 7 ? "" : "\0\0 with NULs"), (i % 11 ? "" : "\nand more"),
+        (i % 5 ? "\r\n" : "\r") } }' >ACTIVITY.LOG
+  split_model ACTIVITY.LOG model Y Y "$DATE_TEXT"
+  run_kormel $DAY
+  expect_missing kormel.err
+  expect_content LOGS/FDLOG.076 <model/FDLOG
+  expect_content LOGS/FDTRANS.076 <model/FDTRANS
+  expect_content LOGS/FDFATAL.ERR <model/FDFATAL
+fi
 
 TEST "room set aside for the day copy is given back when the log ends early"
 mkdir LOGS
