@@ -28,9 +28,13 @@ install(FILES libexec/archive-common.bash DESTINATION ${CMAKE_INSTALL_LIBEXECDIR
 # scripts; kormel's own code does not use it.
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
-file(GLOB KORMEL_ZIP_SOURCES CONFIGURE_DEPENDS tools/zip/*.cpp)
-list(FILTER KORMEL_ZIP_SOURCES EXCLUDE REGEX "/main\\.cpp$")
-add_library(kormel_zip_core STATIC ${KORMEL_ZIP_SOURCES})
+add_library(kormel_zip_core STATIC
+  tools/zip/archive_update.cpp
+  tools/zip/journal.cpp
+  tools/zip/kill_point.cpp
+  tools/zip/parallel_deflate.cpp
+  tools/zip/posix_file.cpp
+  tools/zip/zip_records.cpp)
 target_include_directories(kormel_zip_core PUBLIC tools/zip)
 target_link_libraries(kormel_zip_core PUBLIC ZLIB::ZLIB Threads::Threads)
 add_executable(kormel-zip tools/zip/main.cpp)
@@ -40,8 +44,10 @@ add_dependencies(kormel kormel-zip)
 install(TARGETS kormel-zip RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kormel)
 
 if(KORMEL_TESTS)
-  file(GLOB KORMEL_ZIP_UNIT_TESTS CONFIGURE_DEPENDS tools/zip/tests/*.cpp)
-  add_executable(kormel_zip_tests ${KORMEL_ZIP_UNIT_TESTS})
+  add_executable(kormel_zip_tests
+    tools/zip/tests/journal_test.cpp
+    tools/zip/tests/parallel_deflate_test.cpp
+    tools/zip/tests/zip_records_test.cpp)
   target_link_libraries(kormel_zip_tests PRIVATE kormel_zip_core GTest::gtest GTest::gtest_main)
   gtest_discover_tests(kormel_zip_tests DISCOVERY_TIMEOUT 60)
 endif()
