@@ -153,6 +153,25 @@ check_listed() {
     when=$(entry_time "$1" "$3") && [ -n "$when" ] && same_day_as "$when" "$2" "$3"
 }
 
+# remove_left_work DIR: removes the work directories that killed runs left in
+# DIR (a month archive's copy among them, so they would fill the disk).
+# Each names the process that made it; one whose process still runs is
+# another archiver's, now.
+remove_left_work() {
+  local left pid
+  for left in "$1"/.kormel-archive.*; do
+    [ -d "$left" ] || continue
+    pid=$(cat -- "$left/pid" 2>/dev/null) || pid=""
+    if [[ $pid =~ ^[0-9]+$ ]]; then
+      [ -d "/proc/$pid" ] && continue
+    elif [ -n "$(find "$left" -maxdepth 0 -mmin -60)" ]; then
+      # Made this hour and not yet named: another archiver, just starting.
+      continue
+    fi
+    rm -rf -- "$left"
+  done
+}
+
 archive_file() {
   local archive=$1 file=$2 extension=$3
   local name=${file##*/} archive_name=${archive##*/}
@@ -165,8 +184,10 @@ archive_file() {
   if [ -e "$target" ] && [ ! -f "$target" ]; then say "$archive is not a file"; exit 1; fi
   roll_back_journals "$archive_dir"
 
+  remove_left_work "$archive_dir"
   work=$(mktemp -d "$archive_dir/.kormel-archive.XXXXXX") || { say "cannot write in $archive_dir"; exit 1; }
   trap 'rm -rf -- "$work"' EXIT
+  echo $$ >"$work/pid" || { say "cannot write in $archive_dir"; exit 1; }
   : >"$work/output"
   local copy=$work/archive.$extension
   local added=$file_dir/$name from_dir=$file_dir

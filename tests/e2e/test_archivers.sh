@@ -145,6 +145,30 @@ EOF
   fi
 done
 
+TEST "work that killed runs left beside the archive goes; another archiver's running work stays"
+# What a run killed in the middle leaves: its work directory, with the copy of
+# the archive it was making, named by the process that made it.
+sleep 0 &
+dead=$!
+wait "$dead"
+left() {  # left NAME PID|"" WHEN
+  mkdir -p "$1" && head -c 100000 /dev/urandom >"$1/archive.zip" && { [ -z "$2" ] || echo "$2" >"$1/pid"; } &&
+    touch -d "$3" "$1"
+}
+for kind in $KINDS; do
+  left .kormel-archive.dead "$dead" "now"
+  left .kormel-archive.unnamed "" "2 hours ago"
+  left .kormel-archive.running "$$" "now"
+  left .kormel-archive.starting "" "now"
+  day_copy FDLOG.076 "2024-03-16 09:00" 'morning\r\n'
+  archive "$kind" "W.$kind" FDLOG.076
+  expect_status_zero
+  expect_entry_bytes "W.$kind" FDLOG.076 'morning\r\n'
+  [ "$(ls -A | grep '^\.kormel-archive' | tr '\n' ' ')" = ".kormel-archive.running .kormel-archive.starting " ] ||
+    fail "$kind: work left beside the archive: $(ls -A | grep '^\.kormel-archive' | tr '\n' ' ')"
+  rm -rf .kormel-archive.*
+done
+
 TEST "ZIP: a time kept only in DOS form, rounded up to midnight, is still of the day before"
 # zip -X leaves out the exact time, as DOS archivers did: 23:59:59 is kept as
 # 00:00:00 of the next day.
