@@ -6,22 +6,13 @@
 # helper for today's entry.
 set(KORMEL_WINDOWS_ARCHIVERS PKZIP.CMD LHA.CMD ARJ.CMD archive-common.cmd)
 set(KORMEL_BUILD_LIBEXEC ${CMAKE_CURRENT_BINARY_DIR}/libexec)
-set(copied)
-foreach(file ${KORMEL_WINDOWS_ARCHIVERS})
-  add_custom_command(
-    OUTPUT ${KORMEL_BUILD_LIBEXEC}/${file}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KORMEL_BUILD_LIBEXEC}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/libexec/${file} ${KORMEL_BUILD_LIBEXEC}/${file}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/libexec/${file}
-    COMMENT "Copying ${file} beside kormel.exe"
-    VERBATIM)
-  list(APPEND copied ${KORMEL_BUILD_LIBEXEC}/${file})
-endforeach()
-add_custom_target(kormel_archivers ALL DEPENDS ${copied})
-add_dependencies(kormel kormel_archivers)
+include(cmake/archivers_beside.cmake)
+kormel_archivers_beside(${KORMEL_BUILD_LIBEXEC} ${KORMEL_WINDOWS_ARCHIVERS})
 
 add_library(kormel_day_rule STATIC tools/dayfile/day_rule.cpp)
 target_include_directories(kormel_day_rule PUBLIC tools/dayfile)
+# The calendar and the upper-casing are kormel's own, from its headers.
+target_link_libraries(kormel_day_rule PRIVATE kormel_base)
 add_executable(dayfile tools/dayfile/dayfile_win32.cpp)
 target_link_libraries(dayfile PRIVATE kormel_day_rule)
 target_link_options(dayfile PRIVATE -municode)

@@ -1,18 +1,9 @@
 #include "log/day_file_scope.h"
 
+#include "base/day_count.h"
+
 namespace kormel::log {
 namespace {
-
-// Days since 1 March of the year 0 of the proleptic Gregorian calendar; only
-// differences count.
-std::int64_t DayCount(const platform::CalendarDate& date) {
-  const std::int64_t year = date.month <= 2 ? date.year - 1 : date.year;
-  const std::int64_t month = date.month <= 2 ? date.month + 9 : date.month - 3;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t yearOfEra = year - era * 400;
-  const std::int64_t dayOfYear = (153 * month + 2) / 5 + date.day - 1;
-  return era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-}
 
 // Whether the run's year, the last four characters of its date text, has a
 // 29 February.
@@ -30,7 +21,8 @@ bool HasLeapDay(const base::RunDate& date) {
 
 bool WithinRunDay(const platform::CalendarDate& changed, const platform::CalendarDate& now,
                   const base::RunDate& date) {
-  const std::int64_t daysBefore = DayCount(now) - DayCount(changed);
+  const std::int64_t daysBefore = base::DayCount(now.year, now.month, now.day) -
+                                  base::DayCount(changed.year, changed.month, changed.day);
   if (daysBefore == 0) return true;
   return daysBefore == 1 && date.dayNumber == "060" && date.monthText == "03" &&
          date.dayOfMonth == 1 && HasLeapDay(date);

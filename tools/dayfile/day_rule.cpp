@@ -2,32 +2,22 @@
 
 #include <cstdint>
 
+#include "base/day_count.h"
+#include "base/text.h"
+
 namespace kormel::dayfile {
 namespace {
 
 constexpr char kEndOfFileMark = '\x1a';
 
-// Days since 1 March of the year 0 of the proleptic Gregorian calendar; only
-// differences count.
-std::int64_t DayCount(int y, int m, int d) {
-  const std::int64_t year = m <= 2 ? y - 1 : y;
-  const std::int64_t month = m <= 2 ? m + 9 : m - 3;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t yearOfEra = year - era * 400;
-  const std::int64_t dayOfYear = (153 * month + 2) / 5 + d - 1;
-  return era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-}
-
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (base::UpperCaseLetter(a[i]) != base::UpperCaseLetter(b[i])) return false;
   }
   return true;
 }
@@ -35,14 +25,14 @@ bool SameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool SameDay(const LocalTime& stored, const LocalTime& fresh, std::string_view name) {
-  const std::int64_t freshDay = DayCount(fresh.year, fresh.month, fresh.day);
-  std::int64_t storedDay = DayCount(stored.year, stored.month, stored.day);
+  const std::int64_t freshDay = base::DayCount(fresh.year, fresh.month, fresh.day);
+  std::int64_t storedDay = base::DayCount(stored.year, stored.month, stored.day);
   const bool roundedUp = stored.hour == 0 && stored.minute == 0 && stored.second <= 1;
   const auto matches = [&](std::int64_t day) {
     if (day == freshDay) return true;
     // 29 February just before 1 March; a year without it has no such day.
     const bool leapDayBefore = fresh.month == 3 && fresh.day == 1 &&
-                               DayCount(fresh.year, 2, 29) == day && day + 1 == freshDay;
+                               base::DayCount(fresh.year, 2, 29) == day && day + 1 == freshDay;
     return leapDayBefore && EndsWith(name, ".060");
   };
   return matches(storedDay) || (roundedUp && matches(storedDay - 1));
