@@ -16,6 +16,8 @@ export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 "$WINDOWS_E2E_DIR/wine-run" cmd /c exit 0 >/dev/null 2>&1 </dev/null ||
   { echo "cannot start wine in $WINEPREFIX" >&2; exit 1; }
 mkdir -p "$WINEPREFIX/drive_c/e2e"
+# A Windows program's lines on standard error end in CR LF.
+FAILURE_LINE_END=$'\r'
 TMPDIR="$WINEPREFIX/drive_c/e2e" source "$WINDOWS_E2E_DIR/../e2e/lib.sh"
 
 # Wine's own services, started once with the real clock: a faked program
@@ -118,23 +120,6 @@ with_7zip() {
 # A case starts with nothing on the Path of its own.
 windows_test() { TEST "$1"; PATH_DIRS=(); }
 
-# expect_record NUMBER DATE-TEXT: kormel.err holds the one record of an
-# error of that number, by the text the trap gives it.
-expect_record() {
-  local text="Unknow error, ending abnormally and cleanly"
-  [ "$1" = 53 ] && text="File KORMEL.CFG not found in specified directoy"
-  expect_content kormel.err < <(crlf "$2" "$text" "Error number - $1 ")
-}
-
 # zip_entry ARCHIVE NAME: the bytes of an entry, read with Linux's unzip.
 zip_entry() { unzip -p -- "$1" "$2"; }
 
-# expect_failure_line NUMBER [TEXT]: ./stderr is the one line that names the
-# failure with that number (and it holds TEXT), ended by CR LF as a Windows
-# program's lines are.
-expect_failure_line() {
-  if [ "$(wc -l <stderr)" != 1 ] || ! LC_ALL=C grep -qx -- "kormel: .* (error $1)"$'\r' stderr; then
-    fail "stderr is not one line for error $1: $(head -c 300 stderr | od -c | head -5)"
-  fi
-  [ $# -lt 2 ] || grep -qF -- "$2" stderr || fail "stderr does not hold '$2': $(head -c 300 stderr)"
-}

@@ -5,13 +5,11 @@
 # stand-ins; month.bat on the maintenance day through wine's cmd.exe.
 source "$(dirname "$0")/lib.sh"
 
-# config DELETE ARCHIVER PERIOD DAY: kormel.cfg for ACTIVITY.LOG, with the
-# day files in LOGS\ and the fatal-error and transfer files on.
-config() { mkdir -p LOGS; crlf ACTIVITY.LOG Y Y "$1" "$2" "$3" 'LOGS\' "$4" end >kormel.cfg; }
-# mailer_log LINE...: a new ACTIVITY.LOG, also kept as want.log.
-mailer_log() { crlf "$@" >ACTIVITY.LOG; cp ACTIVITY.LOG want.log; }
-entries() { unzip -Z1 -- "$1" 2>/dev/null | tr '\n' ' '; }
-expect_entries() { [ "$(entries "$1")" = "${*:2} " ] || fail "$1 holds '$(entries "$1")', not '${*:2}'"; }
+source "$WINDOWS_E2E_DIR/../e2e/archive_checks.sh"
+
+# archiving_config DELETE ARCHIVER PERIOD DAY: kormel.cfg for ACTIVITY.LOG,
+# with the day files in LOGS\ and the fatal-error and transfer files on.
+archiving_config() { mkdir -p LOGS; config ACTIVITY.LOG Y Y "$1" "$2" "$3" 'LOGS\' "$4" end; }
 expect_done() {
   grep -q 'Done!' screen || fail "the run did not get to Done!: $(head -c 600 stderr)"
   expect_missing kormel.err
@@ -28,7 +26,7 @@ expect_no_work_folder() {
 
 windows_test "monthly ZIP with 7za.exe: a rerun on the same day keeps the first run's lines, the next day adds its own"
 if with_7zip; then
-  config Y Z M 0
+  archiving_config Y Z M 0
   mailer_log 'morning 1' '! morning error'
   run_exe 1996-03-16
   expect_done
@@ -53,7 +51,7 @@ fi
 
 windows_test "a kept mailer log archived twice on one day is in the entry once"
 if with_7zip; then
-  config N Z M 0
+  archiving_config N Z M 0
   mailer_log 'line 1' 'line 2'
   run_exe 1996-03-16
   crlf 'line 3' >>ACTIVITY.LOG
@@ -65,7 +63,7 @@ fi
 
 windows_test "an entry of another day is replaced; the other days stay"
 if with_7zip; then
-  config Y Z M 0
+  archiving_config Y Z M 0
   mkdir -p old
   crlf 'a year ago' >old/FDLOG.076
   crlf 'day 75' >old/FDLOG.075
@@ -81,7 +79,7 @@ fi
 
 windows_test "daily ZIP: one archive a day, FDLOG076.ZIP"
 if with_7zip; then
-  config Y Z D 0
+  archiving_config Y Z D 0
   mailer_log 'a day'
   run_exe 1996-03-16
   expect_done
@@ -91,12 +89,12 @@ fi
 
 windows_test "an archive 7-Zip cannot read is left as it is: 5, day copy and mailer log kept"
 if with_7zip; then
-  config Y Z M 0
+  archiving_config Y Z M 0
   printf 'not a zip archive\r\n' >LOGS/FDLOG03.ZIP
   cp LOGS/FDLOG03.ZIP before.zip
   mailer_log 'kept line'
   run_exe 1996-03-16
-  expect_failed_with_5 03-16-1996
+  expect_failed_with_5 1996-03-16
   cmp -s before.zip LOGS/FDLOG03.ZIP || fail "the unreadable archive was changed"
   expect_content LOGS/FDLOG.076 <want.log
   expect_content ACTIVITY.LOG <want.log
@@ -105,10 +103,10 @@ if with_7zip; then
 fi
 
 windows_test "without 7-Zip PKZIP.CMD says so in one line: 5, the day copy kept"
-config Y Z M 0
+archiving_config Y Z M 0
 mailer_log 'kept line'
 run_exe 1996-03-16
-expect_failed_with_5 03-16-1996
+expect_failed_with_5 1996-03-16
 expect_content LOGS/FDLOG.076 <want.log
 expect_missing LOGS/FDLOG03.ZIP
 [ "$(grep -c '^PKZIP: 7-Zip is not installed' stderr)" = 1 ] || fail "stderr: $(head -c 400 stderr)"
@@ -117,10 +115,10 @@ windows_test "LHA.CMD and ARJ.CMD need the full 7-Zip to read their archives bac
 for kind in L A; do
   rm -rf ./* && PATH_DIRS=()
   with_7zip || break
-  config Y "$kind" M 0
+  archiving_config Y "$kind" M 0
   mailer_log 'kept line'
   run_exe 1996-03-16
-  expect_failed_with_5 03-16-1996
+  expect_failed_with_5 1996-03-16
   expect_content LOGS/FDLOG.076 <want.log
   name=LHA; [ "$kind" = A ] && name=ARJ
   grep -q "^$name: 7-Zip is not installed (7z.exe" stderr || fail "$name: stderr: $(head -c 400 stderr)"
@@ -132,7 +130,7 @@ windows_test "LZH and ARJ: the sysop's LHA and ARJ earlier on the Path get the c
 while read -r kind period standin archive; do
   rm -rf ./* && PATH_DIRS=()
   recording_standin "$standin" 2
-  config Y "$kind" "$period" 0
+  archiving_config Y "$kind" "$period" 0
   mailer_log 'a line'
   run_exe 1996-03-16
   logs=$(windows_name LOGS)
@@ -145,7 +143,7 @@ while read -r kind period standin archive; do
   echo 3 >"exit.$standin"
   rm -f "calls.$standin"
   run_exe 1996-03-16
-  expect_failed_with_5 03-16-1996
+  expect_failed_with_5 1996-03-16
   expect_content LOGS/FDLOG.076 <want.log
   expect_exists ACTIVITY.LOG
 done <<'CASES'
@@ -155,7 +153,7 @@ CASES
 
 windows_test "a PKZIP earlier on the Path wins over kormel's PKZIP.CMD"
 recording_standin PKZIP 1
-config Y Z M 0
+archiving_config Y Z M 0
 mailer_log 'a line'
 run_exe 1996-03-16
 logs=$(windows_name LOGS)
@@ -165,7 +163,7 @@ expect_done
 windows_test "month.bat runs on the maintenance day through cmd.exe, in the node's folder; 31 is the last day of April too"
 while read -r day date runs; do
   rm -rf ./* && PATH_DIRS=()
-  config N N N "$day"
+  archiving_config N N N "$day"
   mailer_log 'a line'
   printf '@echo off\r\necho %%CD%%>month.ran\r\n' >month.bat
   run_exe "$date"

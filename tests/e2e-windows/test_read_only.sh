@@ -67,7 +67,7 @@ if user_prefix; then
   chmod a-w LOGS/FDFATAL.ERR
   run_exe_as_nobody 1996-03-16
   expect_status_zero
-  expect_record 75 03-16-1996
+  expect_record 75 1996-03-16
   expect_failure_line 75 FDFATAL.ERR
   expect_content LOGS/FDFATAL.ERR < <(crlf '-- 03-15-1996' '! old error')
   expect_exists ACTIVITY.LOG
@@ -82,7 +82,7 @@ if user_prefix; then
   chmod a-w LOGS/FDLOG.076
   run_exe_as_nobody 1996-03-16
   expect_status_zero
-  expect_record 75 03-16-1996
+  expect_record 75 1996-03-16
   expect_failure_line 75 FDLOG.076
   expect_content LOGS/FDLOG.076 < <(crlf 'morning')
   expect_exists ACTIVITY.LOG
@@ -97,7 +97,7 @@ if user_prefix; then
   chmod a-w ACTIVITY.LOG
   run_exe_as_nobody 1996-03-16
   expect_status_zero
-  expect_record 75 03-16-1996
+  expect_record 75 1996-03-16
   expect_failure_line 75 ACTIVITY.LOG
   expect_exists ACTIVITY.LOG
   expect_content LOGS/FDLOG.076 < <(crlf 'a line')

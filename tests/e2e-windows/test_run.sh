@@ -69,7 +69,7 @@ windows_test "no kormel.cfg: 53, and nothing else happens"
 run_exe 1996-03-05
 expect_status_zero
 { screen_head; trap_missing_screen ""; } | expect_content screen
-expect_record 53 03-05-1996
+expect_record 53 1996-03-05
 expect_failure_line 53
 
 windows_test "names the run refuses: a drive letter that names no drive is 68, a share 64, before any file"
@@ -100,7 +100,7 @@ for dest in 'LOGS%PATH%' 'LOGS%'; do
   crlf ACTIVITY.LOG Y Y Y Z M "$dest\\" 0 end >kormel.cfg
   run_exe 1996-03-16
   expect_status_zero
-  expect_record 64 03-16-1996
+  expect_record 64 1996-03-16
   expect_failure_line 64
   expect_missing calls.PKZIP
   expect_content "$dest/FDLOG.076" < <(crlf 'a line')

@@ -2,6 +2,7 @@
 # real archivers, configurations, and checks on archives and records.
 # Sourced by a suite in place of lib.sh, with the same argument.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/archive_checks.sh"
 
 ARCHIVERS=$(dirname "$KORMEL")/libexec/kormel
 if [ ! -x "$ARCHIVERS/PKZIP" ]; then
@@ -9,34 +10,10 @@ if [ ! -x "$ARCHIVERS/PKZIP" ]; then
   exit 1
 fi
 
-# The date text kormel writes for a date given as yyyy-mm-dd.
-date_text() { date -d "$1" +%m-%d-%Y; }
-
 # archiving_config DELETE ARCHIVER PERIOD DESTINATION DAY: kormel.cfg for
 # ACTIVITY.LOG, with the fatal-error and transmission-history files on.
 archiving_config() { config ACTIVITY.LOG Y Y "$1" "$2" "$3" "$4" "$5" end; }
 
-# mailer_log LINE...: a new ACTIVITY.LOG, and want.log holding the bytes its
-# day copy must have.
-mailer_log() { crlf "$@" >ACTIVITY.LOG; cp ACTIVITY.LOG want.log; }
-
-# The names an archive holds, one a line, as 7-Zip lists them.
-entries() { 7z l -slt -- "$1" 2>/dev/null | sed -n 's/^Path = //p' | tail -n +2; }
-# expect_entries ARCHIVE NAME...: the archive holds exactly these names.
-expect_entries() {
-  local want; want=$(printf '%s\n' "${@:2}")
-  [ "$(entries "$1")" = "$want" ] || fail "$1 holds '$(entries "$1" | tr '\n' ' ')', not '${*:2}'"
-}
-# expect_entry ARCHIVE NAME FILE: the entry NAME has exactly FILE's bytes.
-expect_entry() {
-  7z e -so -- "$1" "$2" 2>/dev/null | cmp -s - "$3"
-  [ "${PIPESTATUS[*]}" = "0 0" ] || fail "$1: $2 does not read back as $3 byte for byte"
-}
-# expect_record NUMBER DATE: kormel.err holds the trap's record for NUMBER alone.
-expect_record() {
-  crlf "$(date_text "$2")" "Unknow error, ending abnormally and cleanly" "Error number - $1 " |
-    expect_content kormel.err
-}
 # expect_tail FILE PRINTF-FORMAT: FILE ends with exactly those bytes.
 expect_tail() {
   local want; want=$(mktemp)

@@ -88,6 +88,10 @@ expect_unchanged() {
   done
 }
 
+# How a line on standard error ends: with LF alone here; a Windows program's
+# suites set a CR to come before it.
+FAILURE_LINE_END=${FAILURE_LINE_END:-}
+
 expect_exists() { [ -e "$1" ] || fail "expected $1 to exist"; }
 expect_missing() { [ ! -e "$1" ] || fail "expected $1 to be missing"; }
 expect_status_zero() { [ "${status:-x}" = 0 ] || fail "exit status was ${status:-unset}, not 0"; }
@@ -109,10 +113,21 @@ expect_no_grep() { ! grep -q -- "$2" "$1" || fail "$1 contains '$2'"; }
 # expect_failure_line NUMBER [TEXT]: ./stderr is the one line that names the
 # failure with that number (and it holds TEXT).
 expect_failure_line() {
-  if [ "$(wc -l <stderr)" != 1 ] || ! LC_ALL=C grep -qx -- "kormel: .* (error $1)" stderr; then
+  if [ "$(wc -l <stderr)" != 1 ] || ! LC_ALL=C grep -qx -- "kormel: .* (error $1)$FAILURE_LINE_END" stderr; then
     fail "stderr is not one line for error $1: $(head -c 300 stderr | od -c | head -5)"
   fi
   [ $# -lt 2 ] || grep -qF -- "$2" stderr || fail "stderr does not hold '$2': $(head -c 300 stderr)"
+}
+
+# The date text kormel writes for a date given as yyyy-mm-dd.
+date_text() { date -d "$1" +%m-%d-%Y; }
+
+# expect_record NUMBER DATE: kormel.err holds the trap's one record, for
+# NUMBER, of a run on DATE (yyyy-mm-dd).
+expect_record() {
+  local text="Unknow error, ending abnormally and cleanly"
+  [ "$1" = 53 ] && text="File KORMEL.CFG not found in specified directoy"
+  crlf "$(date_text "$2")" "$text" "Error number - $1 " | expect_content kormel.err
 }
 
 # expect_fatal_report TEXT [REST]: REST, by default the last line of ./screen,
