@@ -77,9 +77,12 @@ bool OfRunDay(const platform::CalendarDate& changed, const base::RunDate& run,
   const std::int64_t started = DayCountOf(runDay);
   const std::int64_t written = DayCountOf(fresh);
   if (old == started || old == written || (old > started && old > written)) return true;
-  const bool secondDay060 = run.dayNumber == "060" && runDay.month == 3 && runDay.day == 1;
-  return secondDay060 && changed.month == 2 && changed.day == 29 &&
-         (old + 1 == started || old + 1 == written);
+  // The day before is 29 February by the run's date; by a file system clock
+  // that differs, it is that clock's day before.
+  const int year = runDay.year;
+  const bool leapYear = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  const bool secondDay060 = run.dayNumber == "060" && runDay.month == 3 && runDay.day == 1 && leapYear;
+  return secondDay060 && (old + 1 == started || old + 1 == written);
 }
 
 bool OfRunDay(std::int64_t changedNs, const base::RunDate& run, std::int64_t freshNs) {

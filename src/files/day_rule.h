@@ -13,8 +13,8 @@
 // host's. So old content is of the run's day when it was last changed on the
 // run's date, or on the calendar day of the new file's own time, or later
 // than both (a clock set back: it is never replaced). On 1 March with day
-// number 060, which 29 February of a year off the leap list shares, a 29
-// February just before either of those days counts too.
+// number 060, which 29 February of a year off the leap list shares, the day
+// before either of those days counts too: 29 February, by the run's clock.
 #pragma once
 
 #include <cstddef>

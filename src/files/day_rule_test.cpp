@@ -48,9 +48,10 @@ TEST(OfRunDay, TheRunsDateTheNewFilesDayOrLaterAndOnTheSecondDay060TheLeapDayBef
       {"03-02-2024", {2024, 3, 1}, {2024, 3, 2}, false},
       {"03-02-2024", {2024, 2, 29}, {2024, 3, 2}, false},
       {"03-01-2020", {2020, 2, 29}, {2020, 3, 1}, true},
-      // The leap day before the file system's own 1 March.
-      {"03-01-2020", {2028, 2, 29}, {2028, 3, 1}, true},
-      {"03-01-2020", {2028, 2, 28}, {2028, 3, 1}, false},
+      // The file system's clock need not show the run's date; the day
+      // before is the day before by that clock.
+      {"03-01-2020", {2031, 6, 30}, {2031, 7, 1}, true},
+      {"03-01-2020", {2031, 6, 29}, {2031, 7, 1}, false},
       // On the list, 1 March is 061 and has its own files.
       {"03-01-1996", {1996, 2, 29}, {1996, 3, 1}, false},
       // Day 060 on 1 March of a year without 29 February follows 28 February, day 059.
