@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/interpreter.h"
+
 namespace kormel::files {
 namespace {
 
@@ -44,6 +46,12 @@ std::string_view DayNumberOfName(std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<std::string> RunDateVariableOf(const std::vector<std::string>& environment) {
+  const std::optional<std::size_t> found = platform::FindEnvironmentEntry(environment, kRunDateVariable);
+  if (!found) return std::nullopt;
+  return environment[*found].substr(kRunDateVariable.size() + 1);
+}
 
 std::string RunDateValue(const base::RunDate& date) {
   const platform::CalendarDate day = base::CalendarDateOf(date);

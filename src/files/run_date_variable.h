@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/run_date.h"
 #include "platform/clock.h"
@@ -15,6 +16,11 @@ namespace kormel::files {
 
 /// The environment variable that carries the run's date.
 inline constexpr std::string_view kRunDateVariable = "KORMEL_RUN_DATE";
+
+/// The value of the first entry of that name in `environment` ("NAME=value"
+/// entries, names compared as the host compares them); nothing when there
+/// is none.
+std::optional<std::string> RunDateVariableOf(const std::vector<std::string>& environment);
 
 /// The run's date as that variable's value: yyyy-mm-dd.
 std::string RunDateValue(const base::RunDate& date);

@@ -20,6 +20,12 @@ TEST(RunDateValue, WritesTheYearFirstAndReadsOnlyRealDates) {
   }
 }
 
+TEST(RunDateVariableOf, TheFirstEntryOfThatName) {
+  EXPECT_EQ(RunDateVariableOf({"A=1", "KORMEL_RUN_DATE=1996-03-16", "KORMEL_RUN_DATE=x"}), "1996-03-16");
+  EXPECT_EQ(RunDateVariableOf({"KORMEL_RUN_DATE="}), "");
+  EXPECT_EQ(RunDateVariableOf({"A=1", "KORMEL_RUN_DATES=1996-03-16"}), std::nullopt);
+}
+
 TEST(LatestDateNumbered, TheLatestDateOnOrBeforeThatHasTheNumber) {
   const struct {
     platform::CalendarDate latest;
