@@ -16,8 +16,6 @@ namespace {
 using platform::HostFault;
 using base::RaiseError;
 
-constexpr char kEndOfFileMark = '\x1a';
-
 }  // namespace
 
 // How the new content is weighed against the old with one read of the old
@@ -189,9 +187,7 @@ HostFault DayFile::Part() {
   }
   const std::string_view rest(block_.get() + (placed_ - oldAt_),
                               static_cast<std::size_t>(OldEnd() - placed_));
-  const bool lineEndLeft = rest.empty() || rest == "\r\n" ||
-                           (rest == "\n" && placed_ > 0 && lastTwo_[1] == '\r');
-  if (oldEnded_ && lineEndLeft) {
+  if (ReplacesWhereParting(rest, oldEnded_, placed_ > 0 && lastTwo_[1] == '\r')) {
     CloseOld();
     block_.reset();
     state_ = State::straight;
@@ -214,10 +210,10 @@ HostFault DayFile::FollowOld() {
   }
   if (fault != HostFault::none) return fault;
   CloseOld();
-  if (placed_ < 2 || lastTwo_[0] != '\r' || lastTwo_[1] != '\n') {
-    fault = Place("\r\n", 2);
-    if (fault != HostFault::none) return fault;
-  }
+  const std::size_t endSize = static_cast<std::size_t>(std::min<std::uint64_t>(placed_, 2));
+  const std::string_view lineEnd = LineEndAfter(std::string_view(lastTwo_ + 2 - endSize, endSize));
+  fault = Place(lineEnd.data(), lineEnd.size());
+  if (fault != HostFault::none) return fault;
   for (std::uint64_t at = 0; at < shared;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_, shared - at));
     std::size_t got = 0;

@@ -2,6 +2,9 @@
 // second run on the same day neither loses the first run's lines nor
 // doubles them.
 //
+// The rule itself, which old day file counts as the run's day's and how the
+// new content is weighed against it, is files/day_rule.h's.
+//
 // The run's content goes into a temporary file beside the day file, which
 // takes the day file's place in one rename when the channel is closed; until
 // then the old day file stays as it was, whatever befalls the run. When the
@@ -15,18 +18,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "files/day_rule.h"
 #include "platform/file_system.h"
 
 namespace kormel::files {
-
-/// Whether a day file last changed at `changedNs` belongs to the run's day.
-/// `nowNs` is the time the file system gave a file it has just created, so
-/// that both times come from the same clock.
-using SameDayTest = std::function<bool(std::int64_t changedNs, std::int64_t nowNs)>;
 
 /// How much of the old content is read at a time.
 inline constexpr std::size_t kOldContentBlock = 512 * 1024;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
-#include <random>
+#include <optional>
 
+#include "base/run_date.h"
 #include "files/channels.h"
 #include "channel_helpers.h"
+#include "day_content_cases.h"
 #include "test_support.h"
 
 namespace kormel::files {
@@ -33,9 +36,11 @@ class DayFileTest : public ::testing::Test {
   // Writes `content` as a day file over `old` (none when null), in pieces
   // of `piece` bytes, reading the old file `block` bytes at a time.
   std::string Rewrite(const std::string* old, const std::string& content, std::size_t piece,
-                      std::size_t block, const SameDayTest& sameDay = kSameDay) const {
+                      std::size_t block, const SameDayTest& sameDay = kSameDay,
+                      std::optional<fs::file_time_type> changed = {}) const {
     fs::remove(At("FDLOG.076"));
     if (old) Put("FDLOG.076", *old);
+    if (changed) fs::last_write_time(At("FDLOG.076"), *changed);
     platform::FileStatus status;
     // Without an old file the status says that it does not exist.
     platform::Disregard(platform::StatPath(At("FDLOG.076"), status));
@@ -60,53 +65,10 @@ class DayFileTest : public ::testing::Test {
   test_support::ScratchDirectory scratch_{"day-file"};
 };
 
-// Lines of random letters, the same for the same seed.
-std::string RandomLines(unsigned seed, int count) {
-  std::mt19937 random(seed);
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    const int length = static_cast<int>(random() % 70);
-    for (int k = 0; k < length; ++k) text += static_cast<char>('a' + random() % 26);
-    text += "\r\n";
-  }
-  return text;
-}
-
 TEST_F(DayFileTest, NewContentReplacesTheOldWhenItBeginsWithItAndFollowsItOtherwise) {
-  const std::string earlier = RandomLines(1, 3000);
-  const std::string later = RandomLines(2, 3000);
-  const std::string sameStart = earlier.substr(0, 60000) + later;
-  const struct {
-    const char* what;
-    std::string old, content, result;
-  } cases[] = {
-      {"an empty old file", "", "A\r\n", "A\r\n"},
-      {"the kept log read again, longer", "A\r\n", "A\r\nB\r\n", "A\r\nB\r\n"},
-      {"the kept log read again, unchanged", "A\r\n", "A\r\n", "A\r\n"},
-      {"a new log after a deleted one", "A\r\n", "B\r\n", "A\r\nB\r\n"},
-      {"an old content without a last line end gets one", "A", "B\r\n", "A\r\nB\r\n"},
-      {"a bare LF is no line end", "A\n", "B\r\n", "A\n\r\nB\r\n"},
-      {"a line still being written, read again whole", "par\r\n", "partial\r\n", "partial\r\n"},
-      {"its final CR LF does not count", "A\r\n", "A", "A"},
-      {"nor its LF, when the CR was matched", "A\r\n", "A\rX\r\n", "A\rX\r\n"},
-      {"only one final CR LF is not counted", "A\r\n\r\n", "A\r\nB\r\n", "A\r\nB\r\n"},
-      {"a CR alone at the end counts", "A\r", "A\r\nB\r\n", "A\r\nB\r\n"},
-      {"a CR alone at the end, then other text", "A\r", "AB\r\n", "A\r\r\nAB\r\n"},
-      {"no new content keeps the old", "A\r\n", "", "A\r\n"},
-      {"no new content after an unended line", "A", "", "A\r\n"},
-      {"an old file of one empty line", "\r\n", "B\r\n", "B\r\n"},
-      {"parting in the last line", "AB\r\nC\r\n", "AB\r\nD\r\n", "AB\r\nC\r\nAB\r\nD\r\n"},
-      {"new content shorter than the old", "A\r\nB\r\n", "A\r\n", "A\r\nB\r\nA\r\n"},
-      {"the old content ends at its 1Ah", "A\r\n\x1a" "B\r\n", "A\r\nC\r\n", "A\r\nC\r\n"},
-      {"behind the 1Ah nothing is kept", "A\r\n\x1a" "B\r\n", "C\r\n", "A\r\nC\r\n"},
-      {"a 1Ah first: no old content", "\x1a" "A\r\n", "B\r\n", "B\r\n"},
-      {"many blocks read again", earlier, earlier + later, earlier + later},
-      {"many blocks, then new lines", earlier, later, earlier + later},
-      {"parting after many blocks", earlier, sameStart, earlier + sameStart},
-  };
   const std::size_t blocks[] = {4, 5, 7, 4096, kOldContentBlock};
   const std::size_t pieces[] = {1, 3, 1000, 1 << 30};
-  for (const auto& c : cases) {
+  for (const test_support::DayContentCase& c : test_support::DayContentCases()) {
     for (std::size_t block : blocks) {
       for (std::size_t piece : pieces) {
         if (c.content.size() > 5000 && (piece < 1000 || block < 4096)) continue;
@@ -122,6 +84,25 @@ TEST_F(DayFileTest, AFileOfAnotherDayOrNoneIsReplaced) {
   EXPECT_EQ(Rewrite(&old, "B\r\n", 100, 4096, kOtherDay), "B\r\n");
   EXPECT_EQ(Rewrite(nullptr, "B\r\n", 100, 4096), "B\r\n");
   EXPECT_EQ(Rewrite(nullptr, "", 100, 4096), "");
+}
+
+TEST_F(DayFileTest, TheRunsDayIsToldByTheOldFilesTimeAgainstTheRunsDateAndTheNewFilesTime) {
+  const std::string old = "A\r\n";
+  const SameDayTest ofToday = RunDayTest(base::ComputeRunDate());
+  const fs::file_time_type now = fs::file_time_type::clock::now();
+  const struct {
+    const char* what;
+    std::chrono::hours age;
+    const char* result;
+  } cases[] = {
+      {"written just now", std::chrono::hours(0), "A\r\nB\r\n"},
+      {"dated tomorrow, a clock set back", std::chrono::hours(-24), "A\r\nB\r\n"},
+      {"dated next year", std::chrono::hours(-24 * 366), "A\r\nB\r\n"},
+      {"a year old", std::chrono::hours(24 * 366), "B\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Rewrite(&old, "B\r\n", 100, 4096, ofToday, now - c.age), c.result) << c.what;
+  }
 }
 
 TEST_F(DayFileTest, TheOldFileStaysUntilTheNewTakesItsPlace) {

@@ -60,7 +60,7 @@ void ArchiveDayCopy(const base::RunSettings& settings, const base::RunDate& date
   const files::HostPath dayCopy = Locate(base::DayCopyName(settings, date));
   const std::string line = HostArchiveCommand(settings.archiver, archive.path(), dayCopy.path());
 
-  const int status = RunCommand(commandText, platform::CommandArguments(line), screen);
+  const int status = RunCommand(commandText, platform::CommandArguments(line), date, screen);
   if (status != 0) {
     RaiseError(error::kIllegalFunctionCall, {"the archive command failed:", line,
                                              "Exited with status " + std::to_string(status)});
@@ -114,7 +114,7 @@ void DeleteMailerLog(const base::RunSettings& settings, const SplitOutcome& spli
 // month.bat of the current directory, in whatever case it is written, is
 // what the interpreter runs; without one the interpreter is given the name as
 // it stands and says itself that it found nothing.
-void RunMaintenanceBatch(platform::Console& screen) {
+void RunMaintenanceBatch(const base::RunDate& date, platform::Console& screen) {
   screen.EndLine();
   screen.Write("Executing monthly maintenance batch...");
   screen.EndLine();
@@ -124,7 +124,7 @@ void RunMaintenanceBatch(platform::Console& screen) {
                      platform::StatPath(batch.path(), status) == HostFault::none &&
                      status.isRegular;
   RunCommand(kMaintenanceBatch,
-             platform::BatchArguments(kMaintenanceBatch, found ? batch.leaf : std::string()),
+             platform::BatchArguments(kMaintenanceBatch, found ? batch.leaf : std::string()), date,
              screen);
 }
 
@@ -146,7 +146,7 @@ void ArchiveAndMaintain(base::RunSettings& settings, const base::RunDate& date,
   }
 
   settings.maintenanceDay = MonthEndDay(settings.maintenanceDay, date.monthText, date.leapFlag);
-  if (date.dayOfMonth == settings.maintenanceDay) RunMaintenanceBatch(screen);
+  if (date.dayOfMonth == settings.maintenanceDay) RunMaintenanceBatch(date, screen);
 }
 
 }  // namespace kormel::log
