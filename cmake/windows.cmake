@@ -32,7 +32,8 @@ if(KORMEL_TESTS)
   target_compile_options(gtest PRIVATE -w)
   target_compile_options(gtest_main PRIVATE -w)
 
-  list(APPEND KORMEL_UNIT_TESTS tools/dayfile/day_rule_test.cpp)
+  list(APPEND KORMEL_UNIT_TESTS tools/dayfile/day_rule_test.cpp
+    src/platform/window_station_win32_test.cpp)
   add_executable(kormel_tests ${KORMEL_UNIT_TESTS})
   target_link_libraries(kormel_tests PRIVATE kormel_core kormel_day_rule GTest::gtest GTest::gtest_main)
   target_include_directories(kormel_tests PRIVATE tests/unit)
