@@ -11,6 +11,7 @@ rem node's folder, map the drive below, and let the task run that copy:
 rem   net use N: \\server\share
 setlocal EnableExtensions DisableDelayedExpansion
 set "kormel=%~dp0kormel.exe"
+if not exist "%kormel%" set "kormel=%ProgramFiles%\kormel\kormel.exe"
 if not exist "%kormel%" set "kormel=kormel.exe"
 "%kormel%" %1 <NUL >kormel.out 2>&1
 rem The last line that is not empty: a good run ends with ...Done!

@@ -24,5 +24,5 @@ awk -v root="$root" '
   /^<!-- *\/?(linux|windows)/ { fail("a marker line that is neither <!-- linux -->, <!-- /linux --> nor <!-- windows: FILE -->") }
   { print }
   END { if (!failed && linux) fail("a Linux passage that does not end") }
-' "$readme" | sed 's/$/\r/' >"$output.new"
+' "$readme" | cat -s | sed 's/$/\r/' >"$output.new"
 mv "$output.new" "$output"
