@@ -9,7 +9,7 @@ LINUX_WORDS=(cron crontab systemd systemctl shell terminal apt-get sudo Debian j
   unix2dos chmod bash)
 # Paths, commands and claims that are false on Windows.
 LINUX_PHRASES=(/bin/sh /usr/ /srv/ /tmp/ /etc/ '$COMSPEC' 'sed -i' 'man kormel' '~/.wine'
-  'root of the file system' 'any other drive letter' 'drive letter other than'
+  'root of the file system' 'any other drive letter' 'drive letter other than' 'drive letter but C'
   'no write permission bit' 'execute bit')
 
 windows_test "README.TXT and KORMEL.TXT hold none of the Linux texts' words"
