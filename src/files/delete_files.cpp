@@ -106,9 +106,9 @@ void DeleteFiles(std::string_view name, const DeletionCheck& check) {
     if (IsOpen(keyDirectory + base::UpperCase(match), status)) {
       RaiseError(error::kFileAlreadyOpen, {kDoing, path, "The file is open"});
     }
-    // A file without any write bit is read-only for every user, root too.
+    // A read-only file is refused to every user, root too.
     if (status.readOnly) {
-      RaiseError(error::kPathFileAccessError, {kDoing, path, std::string(kReadOnlyReason)});
+      RaiseError(error::kPathFileAccessError, {kDoing, path, std::string(platform::ReadOnlyReason())});
     }
     if (check) {
       const base::FailureSubject subject(kDoing, path);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kormel::platform {
@@ -42,6 +43,11 @@ inline void Disregard(HostFault) {}
 /// a name not in its directory) gets the words of the code that stands for
 /// its kind.
 std::string ReasonOf(HostFault fault);
+
+/// The reason given for a file that is read-only for every user
+/// (`FileStatus::readOnly`), which kormel refuses to change, in the host's
+/// words for it.
+std::string_view ReadOnlyReason();
 
 /// What a stat of a path or handle tells.
 struct FileStatus {

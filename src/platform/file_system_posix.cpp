@@ -103,6 +103,9 @@ std::string ReasonOf(HostFault fault) {
   return std::strerror(fault == latestFault && latestCode != 0 ? latestCode : CodeOfKind(fault));
 }
 
+// No write permission bit at all: read-only for root too.
+std::string_view ReadOnlyReason() { return "Read-only (no write permission bit set)"; }
+
 HostFault StatPath(const std::string& path, FileStatus& status) {
   status = FileStatus{};
   struct stat st;

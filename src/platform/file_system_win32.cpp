@@ -224,6 +224,8 @@ std::string ReasonOf(HostFault fault) {
   return windows::SystemMessage(code);
 }
 
+std::string_view ReadOnlyReason() { return "The file has the read-only attribute"; }
+
 HostFault StatPath(const std::string& path, FileStatus& status) {
   status = FileStatus{};
   // No file on Windows has * or ? in its name; Windows calls such a name
