@@ -95,9 +95,9 @@ TEST_F(FailureDescriptionTest, ADeletionNamesTheFileOrThePatternAndWhy) {
             "kormel: cannot delete " + At("absent") + ": No such file (error 53)");
   EXPECT_EQ(LineOf([&] { DeleteFiles(At("kept")); }),
             "kormel: cannot delete " + At("kept") + ": Read-only (no write permission bit set) (error 75)");
-  // A check handed in names only why; the deletion says of which file.
+  // A removal handed in names only why; the deletion says of which file.
   EXPECT_EQ(LineOf([&] {
-              DeleteFiles(At("changed"), [](const platform::FileStatus&) {
+              DeleteFiles(At("changed"), [](const std::string&, const platform::FileStatus&) {
                 base::RaiseError(70, base::Because("Changed since it was read"));
               });
             }),

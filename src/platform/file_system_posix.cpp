@@ -103,6 +103,8 @@ std::string ReasonOf(HostFault fault) {
   return std::strerror(fault == latestFault && latestCode != 0 ? latestCode : CodeOfKind(fault));
 }
 
+HostFault FaultOfHostCode(unsigned long code) { return FaultOf(static_cast<int>(code)); }
+
 HostFault StatPath(const std::string& path, FileStatus& status) {
   status = FileStatus{};
   struct stat st;
