@@ -64,7 +64,9 @@ std::string UniqueName(const std::string& leaf) {
 // another account's file planted there must not keep the log for ever.
 bool FindLeftover(int directory, const std::string& leaf, std::uint32_t logOwner,
                   std::string& found) {
-  const int listing = dup(directory);
+  // A directory that may be entered but not listed can hold no leftover
+  // that the run would find: its deletion goes ahead as it would anyway.
+  const int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return false;
   DIR* dir = fdopendir(listing);
   if (!dir) {
@@ -192,7 +194,8 @@ UnheldDeletionResult DeleteUnheld(const std::string& path, const FileStatus& see
   const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string directoryPrefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
 
-  const int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // O_PATH: the directory need only be entered, as for a plain unlink.
+  const int directory = open(directoryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {
     return OutcomeOf(UnheldDeletion::refused, FaultOfHostCode(static_cast<unsigned long>(errno)));
   }
