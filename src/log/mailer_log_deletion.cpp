@@ -8,20 +8,14 @@ namespace kormel::log {
 using platform::UnheldDeletion;
 namespace error = base::error;
 
-KeptLog KeptLogOf(const platform::UnheldDeletionResult& result) {
+namespace {
+
+KeptLog ReasonKept(const platform::UnheldDeletionResult& result) {
   switch (result.outcome) {
     case UnheldDeletion::deleted: return {};
     case UnheldDeletion::changed:
       return {error::kPermissionDenied, "The mail program has changed it since it was read"};
-    case UnheldDeletion::heldOpen:
-      // A program whose open came too late for the file to go back to its
-      // name writes into the one it stands at now: the sysop must know where.
-      if (!result.where.empty()) {
-        return {error::kPermissionDenied,
-                "Another program opened it while it was being deleted; it is kept as " +
-                    result.where};
-      }
-      return {error::kPermissionDenied, "Another program has it open"};
+    case UnheldDeletion::heldOpen: return {error::kPermissionDenied, "Another program has it open"};
     case UnheldDeletion::gone: return {error::kFileNotFound, "No such file"};
     case UnheldDeletion::leftover:
       // Those lines may be in no day copy yet: no later log goes until the
@@ -33,6 +27,19 @@ KeptLog KeptLogOf(const platform::UnheldDeletionResult& result) {
       return {files::DeletionRefusal(result.fault), platform::ReasonOf(result.fault)};
   }
   return {error::kPathFileAccessError, "The deletion failed"};
+}
+
+}  // namespace
+
+KeptLog KeptLogOf(const platform::UnheldDeletionResult& result) {
+  KeptLog kept = ReasonKept(result);
+  // A log that could not go back to its name (a program created a new one
+  // there meanwhile) holds its lines where it stands now: the sysop must
+  // know where.
+  if (result.outcome != UnheldDeletion::leftover && !result.where.empty()) {
+    kept.reason += "; it is kept as " + result.where;
+  }
+  return kept;
 }
 
 void DeleteMailerLog(const base::RunSettings& settings, const SplitOutcome& split) {

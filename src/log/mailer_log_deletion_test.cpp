@@ -31,7 +31,9 @@ TEST(KeptLogTest, EachWayOfKeepingTheLogHasItsNumberAndSaysWhy) {
       {OutcomeOf(UnheldDeletion::heldOpen), error::kPermissionDenied, "Another program has it open"},
       // Lines written where the log could not go back to must be findable.
       {At(UnheldDeletion::heldOpen, "/fido/.A.LOG.kormel-1f"), error::kPermissionDenied,
-       "Another program opened it while it was being deleted; it is kept as /fido/.A.LOG.kormel-1f"},
+       "Another program has it open; it is kept as /fido/.A.LOG.kormel-1f"},
+      {At(UnheldDeletion::changed, "/fido/.A.LOG.kormel-3d"), error::kPermissionDenied,
+       "The mail program has changed it since it was read; it is kept as /fido/.A.LOG.kormel-3d"},
       {OutcomeOf(UnheldDeletion::gone), error::kFileNotFound, "No such file"},
       {At(UnheldDeletion::leftover, "/fido/.A.LOG.kormel-2e"), error::kPathFileAccessError,
        "A run stopped while it deleted the log left /fido/.A.LOG.kormel-2e; put its lines back "
