@@ -46,7 +46,7 @@ if(KORMEL_TESTS)
     DeleteFilesTest.ANameWithoutWildcardsDeletesTheOneFileTheLookupFinds
     # a fixture written through a text-mode stream, which on Windows writes
     # "x\r\n" as four bytes
-    DeleteFilesTest.TheCheckSeesEachMatchAndCanKeepIt
+    DeleteFilesTest.TheRemovalHandedInTakesEachMatchAndCanKeepIt
     # a symbolic link, which mingw's std::filesystem cannot make
     DeleteFilesTest.ALinkNamedInFullTakesTheFileItLeadsToAndStays
     DayFileTest.ALinkStaysALinkAndTheAttributesStay
@@ -62,6 +62,10 @@ if(KORMEL_TESTS)
   # at a time, so that a suite may stop the wineserver it started.
   set_tests_properties(unit PROPERTIES TIMEOUT 600 RESOURCE_LOCK wine_prefix
     ENVIRONMENT "KORMEL_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine")
+
+  # A Windows program that holds a file open, for the suite of the held
+  # mailer log; found beside kormel.exe.
+  add_executable(hold_file tests/e2e-windows/helpers/hold_file.cpp)
 
   # The end-to-end suites run kormel.exe under wine; the sample's split is
   # weighed against the Linux build's kormel, where there is one.

@@ -72,7 +72,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-void DeleteFiles(std::string_view name, const DeletionCheck& check) {
+void DeleteFiles(std::string_view name, const Removal& removal) {
   const CompletedName completed = CompleteName(name, Wildcards::allowed);
   if (completed.components.empty()) {
     RaiseError(error::kFileNotFound, {kDoing, std::string(name), "No file matches"});
@@ -110,9 +110,10 @@ void DeleteFiles(std::string_view name, const DeletionCheck& check) {
     if (status.readOnly) {
       RaiseError(error::kPathFileAccessError, {kDoing, path, std::string(platform::ReadOnlyReason())});
     }
-    if (check) {
+    if (removal) {
       const base::FailureSubject subject(kDoing, path);
-      check(status);
+      removal(path, status);
+      continue;
     }
     fault = platform::RemoveFile(path);
     if (fault != HostFault::none) RaiseError(DeletionRefusal(fault), Refused(kDoing, path, fault));

@@ -96,9 +96,9 @@ TEST_F(FailureDescriptionTest, ADeletionNamesTheFileOrThePatternAndWhy) {
   EXPECT_EQ(LineOf([&] { DeleteFiles(At("kept")); }),
             "kormel: cannot delete " + At("kept") + ": " + std::string(platform::ReadOnlyReason()) +
                 " (error 75)");
-  // A check handed in names only why; the deletion says of which file.
+  // A removal handed in names only why; the deletion says of which file.
   EXPECT_EQ(LineOf([&] {
-              DeleteFiles(At("changed"), [](const platform::FileStatus&) {
+              DeleteFiles(At("changed"), [](const std::string&, const platform::FileStatus&) {
                 base::RaiseError(70, base::Because("Changed since it was read"));
               });
             }),

@@ -11,6 +11,7 @@
 #include "files/host_path.h"
 #include "files/open_faults.h"
 #include "log/archive_command.h"
+#include "log/mailer_log_deletion.h"
 #include "log/maintenance_day.h"
 #include "log/run_command.h"
 #include "platform/file_system.h"
@@ -95,20 +96,6 @@ void SyncDayFiles(const base::RunSettings& settings, const base::RunDate& date, 
     }
   }
   for (const std::string& directory : directories) Sync(directory);
-}
-
-// Deletes the mailer log only while it is the file the splitter read to its
-// end: one the mail program has written to since, or put in its place, is
-// held by another program (70) and stays.
-void DeleteMailerLog(const base::RunSettings& settings, const SplitOutcome& split) {
-  const platform::FileStatus& seen = split.mailerLog;
-  files::DeleteFiles(settings.mailerLog(), [&seen](const platform::FileStatus& now) {
-    if (now.device != seen.device || now.inode != seen.inode || now.size != seen.size ||
-        now.modifiedNs != seen.modifiedNs) {
-      RaiseError(error::kPermissionDenied,
-                 base::Because("The mail program has changed it since it was read"));
-    }
-  });
 }
 
 // month.bat of the current directory, in whatever case it is written, is

@@ -49,6 +49,11 @@ std::string ReasonOf(HostFault fault);
 /// words for it.
 std::string_view ReadOnlyReason();
 
+/// The cause that the host's error code `code` (errno on POSIX, the last
+/// error on Windows) stands for, kept as the latest refusal for ReasonOf:
+/// for the platform's other files, which make host calls of their own.
+HostFault FaultOfHostCode(unsigned long code);
+
 /// What a stat of a path or handle tells.
 struct FileStatus {
   bool exists = false;

@@ -106,6 +106,8 @@ std::string ReasonOf(HostFault fault) {
 // No write permission bit at all: read-only for root too.
 std::string_view ReadOnlyReason() { return "Read-only (no write permission bit set)"; }
 
+HostFault FaultOfHostCode(unsigned long code) { return FaultOf(static_cast<int>(code)); }
+
 HostFault StatPath(const std::string& path, FileStatus& status) {
   status = FileStatus{};
   struct stat st;

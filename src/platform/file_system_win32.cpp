@@ -226,6 +226,8 @@ std::string ReasonOf(HostFault fault) {
 
 std::string_view ReadOnlyReason() { return "The file has the read-only attribute"; }
 
+HostFault FaultOfHostCode(unsigned long code) { return FaultOf(static_cast<DWORD>(code)); }
+
 HostFault StatPath(const std::string& path, FileStatus& status) {
   status = FileStatus{};
   // No file on Windows has * or ? in its name; Windows calls such a name
