@@ -249,7 +249,7 @@ expect_error 55
 expect_unchanged LOGS/FDLOG.076
 expect_unchanged LOGS/FDFATAL.ERR
 expect_unchanged LOGS/FDTRANS.076
-expect_missing LOGS/.FDTRANS.TMP
+expect_missing LOGS/.FDTRANS.*.tmp
 
 TEST "a missing mailer log raises 53 before any output is touched"
 mkdir LOGS
@@ -298,7 +298,7 @@ run_kormel $DAY
 expect_error 75
 expect_unchanged LOGS/FDFATAL.ERR
 expect_missing LOGS/FDTRANS.076
-expect_missing LOGS/.FDTRANS.TMP
+expect_missing LOGS/.FDTRANS.*.tmp
 
 TEST "a line of 32,767 bytes raises 5; FDFATAL.ERR holds the lines before it, the day files stay"
 mkdir LOGS
@@ -319,8 +319,8 @@ expect_unchanged ACTIVITY.LOG
 expect_unchanged LOGS/FDLOG.076
 expect_unchanged LOGS/FDTRANS.076
 expect_content LOGS/FDFATAL.ERR < <(crlf "$HEADER" '!one')
-expect_missing LOGS/.FDLOG.TMP
-expect_missing LOGS/.FDTRANS.TMP
+expect_missing LOGS/.FDLOG.*.tmp
+expect_missing LOGS/.FDTRANS.*.tmp
 
 TEST "a line of 32,766 bytes is still read"
 mkdir LOGS
@@ -349,8 +349,8 @@ else
   expect_unchanged ACTIVITY.LOG
   expect_unchanged LOGS/FDLOG.076
   expect_unchanged LOGS/FDTRANS.076
-  expect_missing LOGS/.FDLOG.TMP
-  expect_missing LOGS/.FDTRANS.TMP
+  expect_missing LOGS/.FDLOG.*.tmp
+  expect_missing LOGS/.FDTRANS.*.tmp
 fi
 
 summary
