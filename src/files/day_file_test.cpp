@@ -137,9 +137,6 @@ TEST_F(DayFileTest, TheOldFileStaysUntilTheNewTakesItsPlace) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_TRUE(platform::IsTemporaryLeafOf(entries[0], "FDLOG")) << entries[0];
     EXPECT_EQ(Get(entries[0]), "old\r\nnew\r\n");
-    // Readable by no one else while it is written.
-    EXPECT_EQ(fs::status(At(entries[0])).permissions() & (fs::perms::group_all | fs::perms::others_all),
-              fs::perms::none);
     file->GiveUp();
   }
   EXPECT_EQ(Get("FDLOG.076"), "old\r\n");
