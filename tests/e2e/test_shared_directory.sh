@@ -51,6 +51,19 @@ shared_setup && {
   expect_missing LOGS/FDTRANS.$DAY
 }
 
+TEST "another account's link at month.bat: 75, the script it leads to never runs"
+shared_setup && {
+  config MAIL/ACTIVITY.LOG Y Y N N N LOGS/ 16 end
+  mkdir tools
+  printf 'echo ran >"%s/marker"\n' "$CASE_DIR" >tools/cleanup.sh
+  chmod 1777 "$CASE_DIR"
+  as_nobody ln -s tools/cleanup.sh month.bat || fail "nobody could not plant the link"
+  run_kormel "$RUN_DATE"
+  expect_refused "month.bat: A symbolic link that another user owns"
+  expect_missing marker
+  [ -L month.bat ] || fail "the link is gone"
+}
+
 TEST "the node's own link at a day file is written through, and stays a link"
 shared_setup && {
   mkdir real
