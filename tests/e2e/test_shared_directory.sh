@@ -137,6 +137,23 @@ shared_setup && {
   [ "$(stat -c %a LOGS/FDLOG.$DAY)" = 644 ] || fail "the day copy did not get its old mode"
 }
 
+TEST "an ordinary user's run that would take another user's day file from them: 75, the file kept"
+if need_nobody; then
+  mkdir LOGS MAIL
+  crlf '*sent' >MAIL/ACTIVITY.LOG
+  config MAIL/ACTIVITY.LOG N N N N N LOGS/ 0 end
+  chown -R "$NOBODY:$NOGROUP" .
+  # root's day file, which nobody may write but could not give back to root.
+  crlf 'morning' >LOGS/FDLOG.$DAY
+  chmod 666 LOGS/FDLOG.$DAY
+  keep LOGS/FDLOG.$DAY
+  run_kormel_as_nobody "$RUN_DATE"
+  expect_refused "LOGS/FDLOG.$DAY: Operation not permitted"
+  expect_unchanged LOGS/FDLOG.$DAY
+  [ "$(stat -c %U LOGS/FDLOG.$DAY)" = root ] || fail "the day file is no longer root's"
+  expect_missing LOGS/.FDLOG.*.tmp
+fi
+
 TEST "a day copy whose name has 129 characters is written"
 shared_setup && {
   # C: and the host path: 129 characters with FDLOG.076.
