@@ -8,6 +8,7 @@
 
 #include "base/run_date.h"
 #include "files/channels.h"
+#include "platform/temporary_names.h"
 #include "channel_helpers.h"
 #include "day_content_cases.h"
 #include "test_support.h"
@@ -50,7 +51,7 @@ class DayFileTest : public ::testing::Test {
       EXPECT_EQ(file->Write(content.data() + at, count), HostFault::none);
     }
     EXPECT_EQ(file->Keep(), HostFault::none);
-    EXPECT_FALSE(fs::exists(At(".FDLOG.TMP")));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"FDLOG.076"});
     return Get("FDLOG.076");
   }
   std::vector<std::string> Entries() const {
@@ -113,7 +114,10 @@ TEST_F(DayFileTest, TheOldFileStaysUntilTheNewTakesItsPlace) {
     std::unique_ptr<DayFile> file = DayFile::Open(At("FDLOG.076"), status, kSameDay, 4);
     ASSERT_EQ(file->Write("new\r\n", 5), HostFault::none);
     EXPECT_EQ(Get("FDLOG.076"), "old\r\n");
-    EXPECT_EQ(Get(".FDLOG.TMP"), "old\r\nnew\r\n");
+    const std::vector<std::string> entries = Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(platform::IsTemporaryLeafOf(entries[0], "FDLOG")) << entries[0];
+    EXPECT_EQ(Get(entries[0]), "old\r\nnew\r\n");
     file->GiveUp();
   }
   EXPECT_EQ(Get("FDLOG.076"), "old\r\n");
@@ -143,18 +147,33 @@ TEST_F(DayFileTest, ALinkStaysALinkAndTheAttributesStay) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FDLOG.076", "real"}));
 }
 
-TEST(TemporaryPathFor, OneHiddenNameBesideTheFileForEveryDayNumber) {
-  EXPECT_EQ(TemporaryPathFor("/srv/logs/FDLOG.076"), "/srv/logs/.FDLOG.TMP");
-  EXPECT_EQ(TemporaryPathFor("/srv/logs/fdtrans.123"), "/srv/logs/.FDTRANS.TMP");
-  EXPECT_EQ(TemporaryPathFor("/srv/LOGSFDLOG.076"), "/srv/.LOGSFDLOG.TMP");
+TEST_F(DayFileTest, AKilledRunsLeftoversGoAndALiveRunsOrAPlantedNameStay) {
+  Put("FDLOG.076", "morning\r\n");
+  const std::string dead = platform::TemporaryLeaf("FDLOG.075", 1);
+  Put(dead, "left by a killed run");
+  Put(".FDLOG.TMP", "planted");
+  const std::string odd = ".FDLOG.076.zzzzzzzzzzzzzzzz.tmp";
+  Put(odd, "planted too");
+  platform::FileStatus status;
+  ASSERT_EQ(platform::StatPath(At("FDLOG.076"), status), platform::HostFault::none);
+  std::unique_ptr<DayFile> live = DayFile::Open(At("FDLOG.076"), status, kSameDay);
+  const std::vector<std::string> first = Entries();
+  EXPECT_EQ(first.size(), 4u);
+  EXPECT_FALSE(fs::exists(At(dead)));
+  // A second writer of the same day file finds the first one's alive.
+  std::unique_ptr<DayFile> second = DayFile::Open(At("FDLOG.076"), status, kSameDay);
+  EXPECT_EQ(Entries().size(), 5u);
+  second->GiveUp();
+  ASSERT_EQ(live->Write("evening\r\n", 9), HostFault::none);
+  ASSERT_EQ(live->Keep(), HostFault::none);
+  EXPECT_EQ(Get("FDLOG.076"), "morning\r\nevening\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".FDLOG.076.zzzzzzzzzzzzzzzz.tmp", ".FDLOG.TMP", "FDLOG.076"}));
 }
 
 // Through the channels, as the splitter writes them.
 TEST_F(DayFileTest, AChannelKeepsItsDayFileWhenItsStepClosesItAndGivesItUpAtTheEndOfTheRun) {
   Put("FDLOG.076", "morning\r\n");
-  Put(".FDLOG.TMP", "left by a killed run");
   OpenDayFile(At("FDLOG.076"), 4, kSameDay);
-  EXPECT_EQ(Get(".FDLOG.TMP"), "");
   WriteLine(4, "evening");
   CloseAll();
   EXPECT_EQ(Get("FDLOG.076"), "morning\r\n");
@@ -180,12 +199,11 @@ TEST_F(DayFileTest, AChannelRaisesWhatAnOutputOpenWouldBeforeAnythingIsWritten) 
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FDLOG.076", "FDTRANS.076"}));
 }
 
-TEST_F(DayFileTest, ADeviceIsWrittenAsInOutputMode) {
+TEST_F(DayFileTest, ADeviceIsNeverWritten) {
   if (!fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/null";
   fs::create_symlink("/dev/null", At("FDLOG.076"));
-  OpenDayFile(At("FDLOG.076"), 4, kSameDay);
-  WriteLine(4, "gone");
-  CloseChannels({4});
+  EXPECT_EQ(ErrorOf([&] { OpenDayFile(At("FDLOG.076"), 4, kSameDay); }), 75);
+  CloseAll();
   EXPECT_TRUE(fs::is_symlink(At("FDLOG.076")));
   EXPECT_EQ(Entries(), std::vector<std::string>{"FDLOG.076"});
 }

@@ -9,6 +9,7 @@
 #include "files/file_names.h"
 #include "files/host_path.h"
 #include "files/open_faults.h"
+#include "platform/safe_files.h"
 
 namespace kormel::files {
 namespace {
@@ -96,7 +97,8 @@ void DeleteFiles(std::string_view name, const Removal& removal) {
     std::string path = host.directory + match;
     // A name given in full that is a link names the file it leads to, the
     // one a program opening the name reads: that file goes, the link stays.
-    HostFault fault = named ? platform::ResolvePath(host.directory + match, path) : HostFault::none;
+    // Another account's link leads nowhere: nothing is deleted through it.
+    HostFault fault = named ? platform::FollowOwnLinks(host.directory + match, path) : HostFault::none;
     if (fault != HostFault::none) {
       RaiseError(DeletionRefusal(fault), Refused(kDoing, host.directory + match, fault));
     }

@@ -110,6 +110,19 @@ void RunMaintenanceBatch(const base::RunDate& date, platform::Console& screen) {
   const bool found = batch.leafFound &&
                      platform::StatPath(batch.path(), status) == HostFault::none &&
                      status.isRegular;
+  if (found) {
+    // Another account's link at month.bat would have the run start a script
+    // of its choosing: it is opened as the file rules have it before the
+    // interpreter is given the name.
+    int handle = -1;
+    const HostFault fault = platform::OpenExisting(batch.path(), platform::Access::read, handle);
+    if (fault == HostFault::foreignLink || fault == HostFault::notRegular) {
+      RaiseError(files::OpenRefusal(fault, files::OpenMode::input),
+                 files::Refused("cannot run", batch.path(), fault));
+    }
+    // Only looked at: the interpreter opens it itself.
+    if (fault == HostFault::none) platform::Disregard(platform::CloseHandle(handle));
+  }
   RunCommand(kMaintenanceBatch,
              platform::BatchArguments(kMaintenanceBatch, found ? batch.leaf : std::string()), date,
              screen);

@@ -23,7 +23,7 @@ errors() { split_model "$1" model Y Y "$DATE_TEXT" >/dev/null && tail -n +2 mode
 
 # expect_no_temporary_files: no day file's stand-in is left in LOGS.
 expect_no_temporary_files() {
-  local left; left=$(find LOGS -name '.*.TMP')
+  local left; left=$(find LOGS -name '.*.tmp')
   [ -z "$left" ] || fail "left behind: $left"
 }
 
@@ -198,8 +198,8 @@ expect_no_temporary_files
 TEST "stand-ins a killed run left behind are removed by the next run, whatever its day"
 mkdir LOGS
 config ACTIVITY.LOG N Y N N N LOGS/ 0 end
-printf 'half a day cop' >LOGS/.FDLOG.TMP
-printf '*half a histo' >LOGS/.FDTRANS.TMP
+printf 'half a day cop' >LOGS/.FDLOG.076.0123456789abcdef.tmp
+printf '*half a histo' >LOGS/.FDTRANS.076.0123456789abcdef.tmp
 crlf '*new day' >ACTIVITY.LOG
 run_kormel 1996-03-17
 expect_errors
