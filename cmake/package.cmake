@@ -57,12 +57,24 @@ install(FILES ${PROJECT_BINARY_DIR}/copyright ${KORMEL_CHANGELOG_GZ}
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME kormel)
 
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES
   ${PROJECT_SOURCE_DIR}/examples/kormel.cfg
-  ${PROJECT_SOURCE_DIR}/examples/kormel.service
-  ${PROJECT_SOURCE_DIR}/examples/kormel.timer
   ${PROJECT_SOURCE_DIR}/examples/crontab
+  ${PROJECT_SOURCE_DIR}/examples/month.bat
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The units, one pair of templates for every node, disabled until the sysop
+# enables a node's timer. The maintainer scripts stop and disable the
+# enabled ones on removal and take away what is left of them on purge.
+install(FILES
+  ${PROJECT_SOURCE_DIR}/packaging/systemd/kormel@.service
+  ${PROJECT_SOURCE_DIR}/packaging/systemd/kormel@.timer
+  DESTINATION lib/systemd/system)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_SOURCE_DIR}/packaging/postinst
+  ${PROJECT_SOURCE_DIR}/packaging/prerm
+  ${PROJECT_SOURCE_DIR}/packaging/postrm)
 
 # kormel finds its archivers at a fixed place relative to its own executable;
 # a bin or libexec directory moved elsewhere would leave them unreachable.
