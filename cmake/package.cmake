@@ -57,7 +57,16 @@ install(FILES ${PROJECT_BINARY_DIR}/copyright ${KORMEL_CHANGELOG_GZ}
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME kormel)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README, for the sysop who reads /usr/share/doc/kormel first; gzipped,
+# as Debian wants documents of some size.
+set(KORMEL_README_GZ ${PROJECT_BINARY_DIR}/README.md.gz)
+add_custom_command(
+  OUTPUT ${KORMEL_README_GZ}
+  COMMAND ${KORMEL_GZIP} -9nc ${PROJECT_SOURCE_DIR}/README.md > ${KORMEL_README_GZ}
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md
+  COMMENT "Compressing the README")
+add_custom_target(kormel_readme ALL DEPENDS ${KORMEL_README_GZ})
+install(FILES ${KORMEL_README_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES
   ${PROJECT_SOURCE_DIR}/examples/kormel.cfg
   ${PROJECT_SOURCE_DIR}/examples/crontab
