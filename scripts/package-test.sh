@@ -14,7 +14,7 @@
 set -uo pipefail
 REPO=$(cd "$(dirname "$0")/.." && pwd)
 cd "$REPO" || exit 1
-bash scripts/setup.sh || exit 1
+bash scripts/setup.sh test || exit 1
 if [ "$(id -u)" != 0 ]; then
   echo "package-test: needs root, for the mount namespace of its throwaway root" >&2
   exit 1
