@@ -125,8 +125,7 @@ int RunOnce(std::string_view commandTail, Console& screen) {
   }
   // After the screen, the trap's lines and the failure's line, if any.
   if (const std::string hint = log::LineEndHint(lineEnds); !hint.empty()) {
-    if (screen.column() != 0 && platform::StandardErrorIsScreen()) screen.EndLine();
-    platform::WriteStandardError(hint);
+    run::WriteAfterScreen(hint, screen);
   }
   return run::EndRun(screen);
 }
