@@ -129,4 +129,22 @@ expect_status_zero
 expect_failure_line 53 'NOLOG.LOG'
 [ -z "$(ls LOGS)" ] || fail "the destination holds $(ls LOGS)"
 
+windows_test "--help and --version: the answer in CR LF lines, naming KORMEL.TXT; nothing read or written"
+run_exe 1996-03-05 --version
+expect_bytes screen 'kormel 2.30\r\n'
+run_exe 1996-03-05 --help
+expect_grep screen $'^The manual: KORMEL.TXT\r$'
+expect_content stderr </dev/null
+expect_missing kormel.err
+
+windows_test "a mailer log with Unix line ends: the line after the screen names KORMEL.TXT"
+mkdir LOGS
+crlf 'ACTIVITY.LOG' Y Y N N N 'LOGS\' 0 x >kormel.cfg
+printf '+ calling\n! carrier lost\n' >ACTIVITY.LOG
+run_exe 1996-03-05
+expect_grep screen 'Done!'
+expect_missing kormel.err
+[[ $(cat stderr) == "kormel: "*'\ACTIVITY.LOG has no CR LF line ends; kormel reads DOS text lines (KORMEL.TXT)'$'\r' ]] ||
+  fail "standard error: $(od -c stderr | head -5)"
+
 summary

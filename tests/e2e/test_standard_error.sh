@@ -121,6 +121,53 @@ STDERR_ON_TERMINAL=1 run_on_terminal 1996-03-16
 [[ $(cat screen; printf x) == *$'\e[97mWorking...\r\n\r\n\r\n An unknown error occurred.  Ending abnormally and cleanly!\r\n'"$(failing_split_line)"$'\n\e[?25h\e[0mx' ]] ||
   fail "the line is not where it belongs: $(printf %q "$(tail -c 250 screen)")"
 
+hint_line() {
+  printf 'kormel: %s/MAIL/ACTIVITY.LOG has no CR LF line ends; kormel reads DOS text lines (man kormel, FILES)\n' "$CASE_DIR"
+}
+
+TEST "a mailer log with Unix line ends: one line after the screen says so, nothing else changes"
+good_setup
+printf '+ 10:00 calling\n! carrier lost\n' >MAIL/ACTIVITY.LOG
+run_kormel 1996-03-16
+expect_status_zero
+{ summary_lines; crlf 'Done!'; } | expect_content screen
+hint_line | expect_content stderr
+expect_missing kormel.err
+# The whole log is one line, as ever: no error line, no transfer line.
+printf '+ 10:00 calling\n! carrier lost\n\r\n' | expect_content LOGS/FDLOG.076
+crlf '-- 03-16-1996' | expect_content LOGS/FDFATAL.ERR
+expect_content LOGS/FDTRANS.076 </dev/null
+run_with '>both 2>&1'
+{ summary_lines; crlf 'Done!'; hint_line; } | expect_content both
+
+TEST "a Unix log past 32 KB fails with 5: its failure line, then the hint"
+good_setup
+for i in $(seq 3000); do printf '+ 10:00 line %s\n' "$i"; done >MAIL/ACTIVITY.LOG
+run_kormel 1996-03-16
+expect_status_zero
+{ summary_lines; trap_unknown_screen; } | expect_content screen
+unknown_record 03-16-1996 5 | expect_content kormel.err
+{ printf 'kormel: cannot read %s/MAIL/ACTIVITY.LOG: A line reaches 32767 bytes (error 5)\n' "$CASE_DIR"
+  hint_line; } | expect_content stderr
+
+TEST "no hint for a log with one CR LF, with CRs alone, without any line end, or empty"
+while IFS= read -r log; do
+  rm -rf LOGS kormel.err
+  good_setup
+  printf -- "$log" >MAIL/ACTIVITY.LOG
+  run_kormel 1996-03-16
+  expect_grep screen 'Done!'
+  expect_content stderr </dev/null
+done <<'CASES'
+! one\n* two\n+ three\r\n
+! one\r* two\r
+one line, no end
+\032\n\n
+CASES
+printf '' >MAIL/ACTIVITY.LOG
+run_kormel 1996-03-16
+expect_content stderr </dev/null
+
 TEST "out of memory for a text (14) gets its line too"
 if [ -n "${KORMEL_SANITIZE:-}" ] || ldd "$KORMEL" | grep -q libasan; then
   SKIP "a sanitizer build reserves more address space than the limit leaves"
