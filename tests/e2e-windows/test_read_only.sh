@@ -51,7 +51,7 @@ user_prefix() {
 # run_exe_as_nobody DATE: run_exe as nobody, in its prefix.
 run_exe_as_nobody() {
   as_nobody env HOME="$USER_ROOT" WINEPREFIX="$USER_ROOT/wine" WINEDEBUG=-all \
-    timeout 120 "$AT_DATE" "$1 10:00:00" wine "$KORMEL" >screen 2>stderr </dev/null
+    timeout "$HANG_GUARD" "$AT_DATE" "$1 10:00:00" wine "$KORMEL" >screen 2>stderr </dev/null
   status=$?
 }
 

@@ -28,10 +28,7 @@ need_archive_step() {
 }
 
 # expect_same FILE WANT: FILE holds exactly the bytes of the file WANT.
-expect_same() {
-  if [ ! -e "$1" ]; then fail "$1 is missing"; return; fi
-  cmp -s "$2" "$1" || fail "$1 differs from $2 ($(cmp "$2" "$1" 2>&1 | head -1))"
-}
+expect_same() { expect_content "$1" "$2"; }
 
 # expect_prefix FILE FULL: FILE holds the first bytes of the file FULL, and no other.
 expect_prefix() {
@@ -165,11 +162,8 @@ expect_disk_full() { [ "${free_after:-x}" -lt 4096 ] 2>/dev/null || fail "the di
 # (numbered from 1) stopped FILE, given that it already held OLD_BYTES.
 failed_write_out() { echo $((($(stat -c %s "$1") - ${2:-0}) / (CHANNEL_BUFFER_KIB * 1024) + 1)); }
 
-# The size of a channel buffer, in KiB, as the build has it: the build writes
-# it beside the program. Empty where it did not (an installed kormel).
-CHANNEL_BUFFER_KIB=""
-BUILD_VALUES=$(dirname "$KORMEL")/kormel_build_values.sh
-[ ! -r "$BUILD_VALUES" ] || source "$BUILD_VALUES"
+# CHANNEL_BUFFER_KIB, the size of a channel buffer as the build has it,
+# comes from the build's values (lib.sh); empty for an installed kormel.
 # need_buffer_size: the case counts write-outs of a channel buffer; it is
 # skipped where the build's buffer size is not known.
 need_buffer_size() {

@@ -53,12 +53,23 @@ fail() { [ "$case_failed" = skip ] && return; echo "  $current: $*" >&2; case_fa
 # SKIP "why": the case cannot run on this machine; it is counted as skipped, not passed.
 SKIP() { echo "skipped $current: $*"; case_failed=skip; }
 
+# What the build tells its suites, written beside the program: the channel
+# buffer's size in KiB (CHANNEL_BUFFER_KIB) and how many times slower than
+# the optimised build it runs (SLOWNESS). Missing for an installed kormel.
+CHANNEL_BUFFER_KIB=""
+SLOWNESS=1
+BUILD_VALUES=$(dirname "$KORMEL")/kormel_build_values.sh
+[ ! -r "$BUILD_VALUES" ] || source "$BUILD_VALUES"
+# The seconds after which a run counts as hung: two minutes of the optimised
+# build, as many times more as this build is slower.
+HANG_GUARD=$((120 * SLOWNESS))
+
 # run_kormel DATE [ARGS...]: runs kormel on that local date; the screen goes to
 # ./screen and the exit status to $status. A run that hangs is stopped after
-# two minutes and shows as status 124.
+# $HANG_GUARD seconds and shows as status 124.
 run_kormel() {
   local when=$1; shift
-  timeout 120 "$AT_DATE" "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
+  timeout "$HANG_GUARD" "$AT_DATE" "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
   status=$?
 }
 
@@ -95,15 +106,25 @@ FAILURE_LINE_END=${FAILURE_LINE_END:-}
 expect_exists() { [ -e "$1" ] || fail "expected $1 to exist"; }
 expect_missing() { [ ! -e "$1" ] || fail "expected $1 to be missing"; }
 expect_status_zero() { [ "${status:-x}" = 0 ] || fail "exit status was ${status:-unset}, not 0"; }
-# expect_content FILE: compares FILE byte for byte with standard input.
+# expect_content FILE [WANT]: compares FILE byte for byte with the file WANT,
+# or with standard input. WANT is an argument, not a redirection: a
+# redirection from a missing file would fail before the check were called,
+# and the case would pass unchecked; a missing WANT fails the case here.
 expect_content() {
-  local want; want=$(mktemp)
-  cat >"$want"
-  if ! cmp -s "$want" "$1"; then
+  local want=${2:-}
+  if [ $# -ge 2 ]; then
+    [ -e "$want" ] || { fail "$want, what $1 should hold, is missing"; return; }
+  else
+    want=$(mktemp)
+    cat >"$want"
+  fi
+  if [ ! -e "$1" ]; then
+    fail "$1 is missing"
+  elif ! cmp -s "$want" "$1"; then
     fail "$1 differs from what was expected"
     diff <(od -c "$want") <(od -c "$1") | head -20 >&2
   fi
-  rm -f "$want"
+  [ $# -ge 2 ] || rm -f "$want"
 }
 # expect_bytes FILE PRINTF-FORMAT: FILE holds exactly those bytes. (Not fed
 # through a pipe: a check in a pipeline's subshell could not fail the case.)
@@ -170,9 +191,12 @@ expect_readable() {
 # directory_offset ARCHIVE: where a ZIP's central directory starts, as zipinfo reads it.
 directory_offset() { zipinfo -v "$1" | sed -n 's/^ *is \([0-9]*\) (.*/\1/p' | head -1; }
 
-# Call at the end of a suite.
+# Call at the end of a suite. A suite with a skipped case and no failed one
+# exits 77, which ctest shows as skipped: what could not run here is not
+# counted as passed.
 summary() {
   finish_case
   echo "$passed passed, $failed failed, $skipped skipped"
-  [ "$failed" = 0 ]
+  [ "$failed" = 0 ] || return 1
+  [ "$skipped" = 0 ] || exit 77
 }
