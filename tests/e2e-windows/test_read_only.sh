@@ -38,7 +38,7 @@ user_prefix() {
     as_nobody env HOME="$USER_ROOT" WINEPREFIX="$USER_ROOT/wine" WINEDEBUG=-all \
       wine cmd /c exit 0 >/dev/null 2>&1 </dev/null
   fi
-  USER_DIR=$USER_ROOT/wine/drive_c/case$((passed + failed + skipped + 1))
+  USER_DIR=$USER_ROOT/wine/drive_c/case$case_number
   as_nobody mkdir "$USER_DIR" || { SKIP "nobody cannot write in its own prefix"; return 1; }
   if ! as_nobody test -r "$KORMEL" || ! as_nobody env HOME="$USER_ROOT" WINEPREFIX="$USER_ROOT/wine" \
     WINEDEBUG=-all wine cmd /c exit 0 >/dev/null 2>&1 </dev/null; then

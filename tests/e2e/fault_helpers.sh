@@ -69,12 +69,6 @@ expect_no_outputs() {
   for f in FDLOG.$DAY FDTRANS.$DAY FDFATAL.ERR; do expect_missing "$dir$f"; done
 }
 
-need_root() {
-  [ "$(id -u)" = 0 ] && return 0
-  SKIP "needs root (to become the unprivileged user nobody)"
-  return 1
-}
-
 # The unprivileged user and its group.
 NOBODY=nobody
 NOGROUP=$(id -gn nobody 2>/dev/null || echo nogroup)
@@ -103,6 +97,7 @@ run_kormel_as_nobody() {
 # make_immutable FILE...: chattr +i, or skips the case where the file system
 # does not take it.
 make_immutable() {
+  need_root || return 1
   chattr +i "$@" 2>/dev/null && return 0
   SKIP "the file system does not take chattr +i here"
   return 1
@@ -110,6 +105,7 @@ make_immutable() {
 
 # need_tmpfs: skips the case unless a tmpfs can be mounted in a mount namespace.
 need_tmpfs() {
+  need_root || return 1
   mkdir -p "$CASE_DIR/.probe"
   if unshare -m sh -c "mount -t tmpfs -o size=4k tmpfs '$CASE_DIR/.probe'" 2>/dev/null; then
     rmdir "$CASE_DIR/.probe"

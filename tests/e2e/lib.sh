@@ -25,20 +25,32 @@ failed=0
 skipped=0
 current=""
 case_failed=0
+# A suite that holds cases only root can run is run as two parts (see
+# CMakeLists.txt): E2E_PART=user runs the others and leaves these to the
+# part E2E_PART=root, which counts only these; so that a run as an ordinary
+# user shows the root part as skipped rather than passed. Unset: all cases.
+E2E_PART=${E2E_PART:-}
+root_case=0
 
 # TEST "name": starts a case in a fresh directory (the working directory).
 TEST() {
   finish_case
   current=$1
   case_failed=0
-  CASE_DIR="$SCRATCH_ROOT/case$((passed + failed + skipped + 1))"
+  root_case=0
+  case_number=$((${case_number:-0} + 1))
+  CASE_DIR="$SCRATCH_ROOT/case$case_number"
   mkdir -p "$CASE_DIR"
   cd "$CASE_DIR" || exit 1
 }
 
 finish_case() {
   [ -n "$current" ] || return 0
-  if [ "$case_failed" = 0 ]; then
+  if [ "$case_failed" = root ]; then
+    echo "as root $current (in the suite's root part)"
+  elif [ "$E2E_PART" = root ] && [ "$root_case" = 0 ]; then
+    :  # the user part's case
+  elif [ "$case_failed" = 0 ]; then
     passed=$((passed + 1)); echo "ok      $current"
   elif [ "$case_failed" = skip ]; then
     skipped=$((skipped + 1))
@@ -49,9 +61,26 @@ finish_case() {
 }
 
 # A skipped case's later checks say nothing: what they check was never made.
-fail() { [ "$case_failed" = skip ] && return; echo "  $current: $*" >&2; case_failed=1; }
+fail() {
+  [ "$case_failed" = skip ] || [ "$case_failed" = root ] && return
+  [ "$E2E_PART" = root ] && [ "$root_case" = 0 ] && { case_failed=1; return; }
+  echo "  $current: $*" >&2; case_failed=1; }
 # SKIP "why": the case cannot run on this machine; it is counted as skipped, not passed.
 SKIP() { echo "skipped $current: $*"; case_failed=skip; }
+
+# need_root: the case needs root (another user, a mount, an immutable file).
+# In the user part it is left to the root part; elsewhere it is skipped
+# unless this is root.
+need_root() {
+  root_case=1
+  if [ "$E2E_PART" = user ]; then
+    case_failed=root
+    return 1
+  fi
+  [ "$(id -u)" = 0 ] && return 0
+  SKIP "needs root (another user, a mount of its own, or an immutable file)"
+  return 1
+}
 
 # What the build tells its suites, written beside the program: the channel
 # buffer's size in KiB (CHANNEL_BUFFER_KIB) and how many times slower than
@@ -196,7 +225,7 @@ directory_offset() { zipinfo -v "$1" | sed -n 's/^ *is \([0-9]*\) (.*/\1/p' | he
 # counted as passed.
 summary() {
   finish_case
-  echo "$passed passed, $failed failed, $skipped skipped"
+  echo "$passed passed, $failed failed, $skipped skipped${E2E_PART:+ (the $E2E_PART part)}"
   [ "$failed" = 0 ] || return 1
-  [ "$skipped" = 0 ] || exit 77
+  [ "$skipped" = 0 ] && [ "$passed" != 0 ] || exit 77
 }
