@@ -213,3 +213,24 @@ fi
 mixed_log() { yes "$MIXED_BLOCK" | head -c "$1"; }
 mixed_log_errors() { yes "$MIXED_ERRORS" | head -c $(($1 / 1024 * (${#MIXED_ERRORS} + 1))); }
 mixed_log_history() { yes "$MIXED_HISTORY" | head -c $(($1 / 1024 * (${#MIXED_HISTORY} + 1))); }
+
+# Faults staged at the host's calls, for any user: the fault injector the
+# build makes beside kormel (tests/faults/fault_injector.cpp), preloaded.
+FAULT_INJECTOR=$(dirname "$KORMEL")/libkormel_faults.so
+# need_fault_injector: skips the case where the build made no injector.
+need_fault_injector() {
+  [ -e "$FAULT_INJECTOR" ] && return 0
+  SKIP "needs the fault injector: $FAULT_INJECTOR does not exist (it is built with the tests)"
+  return 1
+}
+# with_faults PLAN COMMAND...: runs COMMAND (run_kormel, say) with the faults
+# of PLAN staged, rules of CALL:SUFFIX:NTH:OUTCOME separated by ';' (see the
+# injector). Which faults struck goes to ./faults, and a plan none of whose
+# rules struck fails the case: it would have tested nothing.
+with_faults() {
+  local plan=$1; shift
+  rm -f "$CASE_DIR/faults"
+  LD_PRELOAD=$FAULT_INJECTOR${LD_PRELOAD:+:$LD_PRELOAD} KORMEL_FAULTS=$plan \
+    KORMEL_FAULTS_LOG=$CASE_DIR/faults "$@"
+  [ -s "$CASE_DIR/faults" ] || fail "no fault of '$plan' struck"
+}
