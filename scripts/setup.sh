@@ -10,7 +10,7 @@ packages=(
   cmake g++ make libgtest-dev googletest zlib1g-dev
   faketime libfaketime
   zip unzip arj jlha-utils lhasa p7zip-full pigz
-  tmux util-linux mount passwd procps perl e2fsprogs xfsprogs man-db groff-base
+  tmux util-linux mount passwd procps perl e2fsprogs xfsprogs man-db groff-base strace
   dpkg-dev file apt lintian
   clang-16 libclang-rt-16-dev
 )

@@ -12,7 +12,10 @@
 // match the rule, from 1. OUTCOME is an error name (ENOSPC, EIO, EACCES,
 // EPERM, EROFS, EBUSY, EXDEV, ENOENT): the NTH call and every later one
 // that matches fails with it, as a full disk or a broken device stays so;
-// or "short": the NTH write stores only the first half of its bytes.
+// or "short": the NTH write stores only the first half of its bytes; or
+// "run": before the NTH call goes on as ever, the shell command
+// KORMEL_FAULTS_COMMAND runs to its end (without the plan), as another
+// program that acts at that moment of the run.
 // Each fault that strikes is noted, one line, in the file KORMEL_FAULTS_LOG
 // names (on standard error without it): a case checks that its fault was
 // staged at all.
@@ -27,6 +30,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -37,11 +41,12 @@ struct Rule {
   Call call;
   char suffix[256];
   long nth;
-  int error;  // 0: a short write
+  int error;  // 0: a short write; kRun: the command runs
   long seen;
 };
 
 constexpr int kMaxRules = 16;
+constexpr int kRun = -2;
 Rule rules[kMaxRules];
 int ruleCount = -1;  // -1: the plan is not read yet
 
@@ -83,10 +88,11 @@ void ReadRule(char* text) {
   if (*end != '\0' || rule.nth < 1) BadPlan(fields[2]);
   rule.error = -1;
   if (strcmp(fields[3], "short") == 0 && rule.call == Call::write) rule.error = 0;
+  if (strcmp(fields[3], "run") == 0) rule.error = kRun;
   for (const ErrorName& e : kErrors) {
     if (strcmp(fields[3], e.name) == 0) rule.error = e.value;
   }
-  if (rule.error < 0) BadPlan(fields[3]);
+  if (rule.error == -1) BadPlan(fields[3]);
   rule.seen = 0;
   ++ruleCount;
 }
@@ -128,7 +134,9 @@ void Note(Call call, const char* path, const Rule& rule) {
       reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
   char note[4400];
   int n = snprintf(note, sizeof note, "%s %s: %s\n", kCalls[static_cast<int>(call)], path,
-                   rule.error ? strerror(rule.error) : "short write");
+                   rule.error == kRun ? "the command runs"
+                   : rule.error       ? strerror(rule.error)
+                                      : "short write");
   if (n <= 0) return;
   if (static_cast<size_t>(n) >= sizeof note) n = sizeof note - 1;
   const char* log = getenv("KORMEL_FAULTS_LOG");
@@ -136,6 +144,27 @@ void Note(Call call, const char* path, const Rule& rule) {
   if (fd < 0) return;
   (void)realWrite(fd, note, static_cast<size_t>(n));
   if (fd != 2) close(fd);
+}
+
+// Runs KORMEL_FAULTS_COMMAND and waits for it; its own calls are not planned.
+void RunCommand() {
+  const char* command = getenv("KORMEL_FAULTS_COMMAND");
+  if (!command) BadPlan("run, without KORMEL_FAULTS_COMMAND");
+  const pid_t child = fork();
+  if (child == 0) {
+    unsetenv("KORMEL_FAULTS");
+    execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (child > 0) {
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fprintf(stderr, "fault injector: the command \"%s\" failed\n", command);
+    _exit(126);
+  }
 }
 
 // The rule that strikes this call, counting it against every rule that
@@ -148,10 +177,14 @@ Rule* Strike(Call call, const char* path, const char* other = nullptr) {
     if (rule.call != call) continue;
     if (!EndsWith(path, rule.suffix) && !(other && EndsWith(other, rule.suffix))) continue;
     ++rule.seen;
-    const bool strikes = rule.error == 0 ? rule.seen == rule.nth : rule.seen >= rule.nth;
+    const bool strikes = rule.error > 0 ? rule.seen >= rule.nth : rule.seen == rule.nth;
     if (strikes && !struck) struck = &rule;
   }
   if (struck) Note(call, path, *struck);
+  if (struck && struck->error == kRun) {
+    RunCommand();
+    return nullptr;
+  }
   return struck;
 }
 
