@@ -7,9 +7,10 @@
 source "$(dirname "$0")/fault_helpers.sh"
 
 # traced DATE [ARGS...]: run_kormel, under strace, the trace in ./trace.
+# The leak checker of a sanitizer build cannot work under a tracer.
 traced() {
   local when=$1; shift
-  timeout "$HANG_GUARD" "$AT_DATE" "$when 10:00:00" strace -f -qq -y -o trace \
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout "$HANG_GUARD" "$AT_DATE" "$when 10:00:00" strace -f -qq -y -o trace \
     -e trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat "$KORMEL" "$@" \
     >screen 2>stderr </dev/null
   status=$?
