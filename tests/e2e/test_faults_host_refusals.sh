@@ -63,6 +63,25 @@ refused "no entry left in the directory for FDTRANS" "open:LOGS/.FDTRANS.TMP:1:E
 refused "FDFATAL.ERR on a file system mounted read-only" "open:LOGS/FDFATAL.ERR:1:EROFS" Y 70
 refused "the mailer log refused its deletion" "unlink:ACTIVITY.LOG:1:EACCES" Y 75 FDLOG.$DAY FDTRANS.$DAY
 
+TEST "a full disk for FDFATAL.ERR and kormel.err alike: the fatal report, and nothing is lost"
+if need_fault_injector; then
+  for n in 1 2 3 4 5 6; do lines '!' 1000; lines ' ' 1000; done >ACTIVITY.LOG
+  config ACTIVITY.LOG Y N Y N N "" 0 end
+  keep ACTIVITY.LOG
+  with_faults "write:/FDFATAL.ERR:1:short;write:/FDFATAL.ERR:2:ENOSPC;write:/kormel.err:1:ENOSPC" \
+    run_kormel "$RUN_DATE"
+  expect_status_zero
+  expect_grep screen " An unknown error occurred.  Ending abnormally and cleanly!"
+  expect_fatal_report "Disk full"
+  expect_unchanged ACTIVITY.LOG
+  { printf -- '-- %s\r\n' "$DATE_TEXT"; grep -a '^!' ACTIVITY.LOG; } >whole.err
+  expect_prefix FDFATAL.ERR whole.err
+  cmp -s FDFATAL.ERR whole.err && fail "FDFATAL.ERR is whole: the disk was never full"
+  expect_missing FDLOG.$DAY
+  expect_missing .FDLOG.TMP
+  [ ! -s kormel.err ] || fail "kormel.err got bytes on a full disk"
+fi
+
 # A write that stores part of its bytes is followed by one for the rest.
 for file in .FDLOG.TMP:2 .FDTRANS.TMP:4 FDFATAL.ERR:1; do
   TEST "a short write to ${file%:*}: the rest follows, and the run is whole"
