@@ -25,7 +25,10 @@ work=$top/.mutate
 rm -rf "$work"
 mkdir -p "$work/tree"
 [ -n "${KEEP_MUTATE:-}" ] || trap 'rm -rf "$work"' EXIT
-git ls-files -co --exclude-standard -z | grep -zv '^\.mutate/' | tar -c --null -T - -f - | tar -x -C "$work/tree" -f -
+# Files deleted but not yet committed are left out.
+git ls-files -co --exclude-standard -z | grep -zv '^\.mutate/' |
+  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+  tar -c --null -T - -f - | tar -x -C "$work/tree" -f -
 
 echo "building the copy in $work/build"
 cmake -S "$work/tree" -B "$work/build" -DKORMEL_TESTS=ON >"$work/configure.log" 2>&1 ||
