@@ -18,7 +18,7 @@ test_packages=(
   "${build_packages[@]}" "${archiver_packages[@]}" libgtest-dev googletest
   faketime libfaketime
   arj jlha-utils lhasa pigz
-  tmux util-linux mount passwd procps perl e2fsprogs xfsprogs man-db groff-base
+  tmux util-linux mount passwd procps perl e2fsprogs xfsprogs man-db groff-base strace
   apt lintian systemd
   clang-16 libclang-rt-16-dev
 )

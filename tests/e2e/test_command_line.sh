@@ -46,10 +46,10 @@ while IFS='|' read -r args text outcome; do
   eval "run_kormel 1996-03-16 $args"
   { screen_head; rejected "$text"
     case $outcome in 53) trap_missing_screen "$text" ;; *) trap_unknown_screen ;; esac; } >want
-  expect_content screen <want
+  expect_content screen want
   { rejection_record "$text"
     case $outcome in 53) missing_record 03-16-1996 "$text" ;; *) unknown_record 03-16-1996 "$outcome" ;; esac; } >want
-  expect_content kormel.err <want
+  expect_content kormel.err want
 done <<'CASES'
 '1 '|1 |53
 $'\t1'|	1|64

@@ -112,7 +112,7 @@ expect_grep screen "Done!"
 expect_missing node/kormel.err
 expect_missing node/ran
 for file in FDLOG.091 FDFATAL.ERR FDTRANS.091; do expect_exists "$try/$file"; done
-expect_content "$try/FDLOG.091" <node/activity.want
+expect_content "$try/FDLOG.091" node/activity.want
 rm node/kormelT.cfg
 diff -r node.before node >/dev/null || fail "the node's directory changed: $(diff -rq node.before node)"
 

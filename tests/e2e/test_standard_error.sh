@@ -9,7 +9,7 @@ source "$(dirname "$0")/screen.sh"
 # input from /dev/null, then the redirections, given as the shell writes them.
 run_with() {
   local redirections=$1; shift
-  eval 'timeout 120 "$AT_DATE" "1996-03-16 10:00:00" "$KORMEL" "$@" </dev/null '"$redirections"
+  eval 'timeout "$HANG_GUARD" "$AT_DATE" "1996-03-16 10:00:00" "$KORMEL" "$@" </dev/null '"$redirections"
   status=$?
 }
 
@@ -47,7 +47,7 @@ run_kormel 1996-03-16 AB
 expect_status_zero
 expect_grep screen "Invalid coomand line arguments -"
 expect_grep kormel.err "Invalid command line arguments - "
-expect_content stderr </dev/null
+expect_content stderr /dev/null
 
 TEST "a rejected command line and no configuration file: the one line is the missing file's"
 run_kormel 1996-03-16 AB
@@ -96,22 +96,22 @@ long_line_setup() {
 
 TEST "a failure with standard error as usual, to compare the runs without it with"
 long_line_setup
-timeout 120 "$KORMEL" </dev/null >screen 2>stderr
+timeout "$HANG_GUARD" "$KORMEL" </dev/null >screen 2>stderr
 expect_failure_line 5 "kormel: cannot read $CASE_DIR/MAIL/ACTIVITY.LOG: A line reaches 32767 bytes (error 5)"
 REFERENCE=$CASE_DIR
 
 for redirection in '2>&-' '2>/dev/full' '0<&- 2>&-' '0<&- 1>&- 2>&-'; do
   TEST "standard error $redirection: the screen, kormel.err and FDFATAL.ERR as ever"
   long_line_setup
-  eval 'timeout 120 "$KORMEL" </dev/null >screen '"$redirection"
+  eval 'timeout "$HANG_GUARD" "$KORMEL" </dev/null >screen '"$redirection"
   status=$?
   expect_status_zero
   # With standard input closed as well, FDFATAL.ERR could have got the number
   # of standard error, and the failure's line with it.
-  for f in kormel.err LOGS/FDFATAL.ERR; do expect_content "$f" <"$REFERENCE/$f"; done
+  for f in kormel.err LOGS/FDFATAL.ERR; do expect_content "$f" "$REFERENCE/$f"; done
   case $redirection in
-    *'1>&-'*) expect_content screen </dev/null ;;
-    *) expect_content screen <"$REFERENCE/screen" ;;
+    *'1>&-'*) expect_content screen /dev/null ;;
+    *) expect_content screen "$REFERENCE/screen" ;;
   esac
 done
 
