@@ -36,10 +36,17 @@ std::vector<std::string> CallsOfKeeping(const std::string& old, const std::strin
 TEST(DayFileFlush, AFileThatFollowsTheOldLinesIsFlushedBeforeItTakesTheirPlace) {
   std::string path;
   const std::vector<std::string> calls = CallsOfKeeping("morning\r\n", "afternoon\r\n", path);
-  const std::string temp = TemporaryPathFor(path);
-  const std::vector<std::string> tail(calls.end() - std::min<std::size_t>(calls.size(), 2), calls.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"sync " + temp, "rename " + temp + " " + path}))
+  ASSERT_GE(calls.size(), 2u) << ::testing::PrintToString(calls);
+  // The temporary file's name is the run's own: it is the one the rename
+  // puts in the day file's place.
+  const std::string& rename = calls[calls.size() - 1];
+  const std::string suffix = " " + path;
+  ASSERT_TRUE(rename.rfind("rename ", 0) == 0 && rename.size() > suffix.size() &&
+              rename.compare(rename.size() - suffix.size(), suffix.size(), suffix) == 0)
       << ::testing::PrintToString(calls);
+  const std::string temp = rename.substr(7, rename.size() - 7 - suffix.size());
+  EXPECT_NE(temp, path);
+  EXPECT_EQ(calls[calls.size() - 2], "sync " + temp) << ::testing::PrintToString(calls);
 }
 
 }  // namespace
