@@ -1,15 +1,36 @@
 #include "archive/lzh_bit_writer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kormel::archive {
 
+void LzhBitWriter::Flush32() {
+  if (used_ + 4 > bits_.bytes.size()) bits_.bytes.resize(std::max<std::size_t>(4096, bits_.bytes.size() * 2));
+  pending_bits_ -= 32;
+  auto word = static_cast<std::uint32_t>(pending_ >> pending_bits_);
+  std::uint8_t* at = bits_.bytes.data() + used_;
+  at[0] = static_cast<std::uint8_t>(word >> 24);
+  at[1] = static_cast<std::uint8_t>(word >> 16);
+  at[2] = static_cast<std::uint8_t>(word >> 8);
+  at[3] = static_cast<std::uint8_t>(word);
+  used_ += 4;
+}
+
 LzhBits LzhBitWriter::Take() {
+  bits_.bytes.resize(used_);
+  while (pending_bits_ >= 8) {
+    pending_bits_ -= 8;
+    bits_.bytes.push_back(static_cast<std::uint8_t>(pending_ >> pending_bits_));
+  }
   if (pending_bits_ > 0) {
     bits_.bytes.push_back(static_cast<std::uint8_t>(pending_ << (8 - pending_bits_)));
   }
+  // The room grown for writing goes: the bits wait a while for their turn.
+  bits_.bytes.shrink_to_fit();
   LzhBits taken = std::move(bits_);
   bits_ = {};
+  used_ = 0;
   pending_ = 0;
   pending_bits_ = 0;
   return taken;

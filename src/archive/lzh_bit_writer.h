@@ -19,23 +19,23 @@ class LzhBitWriter {
  public:
   /// Appends the low `count` bits of `value`, highest first; count is at most 32.
   void Put(int count, std::uint32_t value) {
-    if (count == 0) return;
     pending_ = (pending_ << count) | (value & ((std::uint64_t{1} << count) - 1));
     pending_bits_ += count;
-    while (pending_bits_ >= 8) {
-      pending_bits_ -= 8;
-      bits_.bytes.push_back(static_cast<std::uint8_t>(pending_ >> pending_bits_));
-    }
     bits_.bit_count += static_cast<unsigned>(count);
+    if (pending_bits_ >= 32) Flush32();
   }
 
   /// The bits written, the last byte padded with zeros; the writer is empty after.
   LzhBits Take();
 
  private:
+  // Moves the oldest 32 pending bits into the bytes.
+  void Flush32();
+
   LzhBits bits_;
+  std::size_t used_ = 0;  // bytes of bits_.bytes written; the rest is room
   std::uint64_t pending_ = 0;
-  int pending_bits_ = 0;
+  int pending_bits_ = 0;  // below 32 between calls
 };
 
 /// Joins LZH bit streams end to end at bit level, handing out whole bytes.

@@ -17,11 +17,13 @@ constexpr int kWindowBits = 13;
 constexpr std::uint32_t kWindow = 1u << kWindowBits;
 constexpr int kHashBits = 15;
 // How far the search goes: candidates tried per position, the length that
-// ends a search, and the length above which the next position is not tried
-// for a longer match. A 3-byte match far back costs more than its literals.
-constexpr int kMaxChain = 64;
-constexpr int kNiceLength = 128;
-constexpr int kLazyLength = 32;
+// ends a search, the length above which the next position is not tried for
+// a longer match, and the length above which that try looks at a quarter of
+// the candidates. A 3-byte match far back costs more than its literals.
+constexpr int kMaxChain = 32;
+constexpr int kNiceLength = 64;
+constexpr int kLazyLength = 16;
+constexpr int kGoodLength = 8;
 constexpr std::uint32_t kFarForShortMatch = 4096;
 // Larger blocks spread the cost of their trees; text's statistics hold over
 // this many codes.
@@ -43,7 +45,7 @@ class ChunkEncoder {
       int cur_len = 0;
       std::uint32_t cur_dist = 0;
       if (pos + kMinMatch <= size_) {
-        if (!have_prev || prev_len < kLazyLength) Find(pos, cur_len, cur_dist);
+        if (!have_prev || prev_len < kLazyLength) Find(pos, have_prev ? prev_len : 0, cur_len, cur_dist);
         Insert(pos);
       }
       if (have_prev && prev_len >= kMinMatch && cur_len <= prev_len) {
@@ -96,17 +98,19 @@ class ChunkEncoder {
     return len;
   }
 
-  // The longest match for pos among the window's earlier positions, looked up
-  // before pos itself goes into the chains. Its slot in prev_ still holds the
-  // position a whole window back, which the search may take.
-  void Find(std::size_t pos, int& best_len, std::uint32_t& best_dist) const {
+  // The longest match for pos among the window's earlier positions, if it is
+  // longer than `to_beat`, looked up before pos itself goes into the chains.
+  // Its slot in prev_ still holds the position a whole window back, which the
+  // search may take.
+  void Find(std::size_t pos, int to_beat, int& best_len, std::uint32_t& best_dist) const {
     int limit = static_cast<int>(std::min<std::size_t>(kMaxMatch, size_ - pos));
+    int best = std::max(kMinMatch - 1, to_beat);
+    if (best >= limit) return;
     int nice = std::min(kNiceLength, limit);
     const std::uint8_t* here = data_ + pos;
     std::int64_t candidate = head_[HashAt(pos)];
-    int best = kMinMatch - 1;
     std::uint32_t dist = 0;
-    for (int chain = kMaxChain; candidate >= 0 && chain > 0; --chain) {
+    for (int chain = to_beat >= kGoodLength ? kMaxChain / 4 : kMaxChain; candidate >= 0 && chain > 0; --chain) {
       std::uint32_t back = static_cast<std::uint32_t>(pos - static_cast<std::size_t>(candidate));
       if (back > kWindow) break;
       const std::uint8_t* there = data_ + candidate;
@@ -122,7 +126,7 @@ class ChunkEncoder {
       if (next >= candidate) break;
       candidate = next;
     }
-    if (best < kMinMatch || (best == kMinMatch && dist > kFarForShortMatch)) return;
+    if (dist == 0 || (best == kMinMatch && dist > kFarForShortMatch)) return;
     best_len = best;
     best_dist = dist;
   }

@@ -25,7 +25,7 @@ using LzhPackedSink = std::function<void(std::span<const std::uint8_t>)>;
 
 /// The bytes of data packed apart: small enough for a worker's memory, large
 /// enough that the chunks' fresh windows cost little.
-inline constexpr std::size_t kLzhChunkBytes = 512 * 1024;
+inline constexpr std::size_t kLzhChunkBytes = 256 * 1024;
 
 /// Packs one member's data as -lh5-.
 class LzhEncoder {
