@@ -93,7 +93,15 @@ TEST(LzhDamage, RandomHeadersFailCleanly) {
   for (unsigned seed = 0; seed < 2000; ++seed) {
     Bytes junk = testing::RandomBytes(30 + seed % 300, seed);
     junk[20] = static_cast<std::uint8_t>(seed % 4);  // the levels, and one beyond
-    junk[0] |= 1;
+    junk[2] = junk[6] = '-';                         // the dashes of a method's name
+    // Odd seeds try the shortest base headers too.
+    junk[0] = static_cast<std::uint8_t>(seed & 1 ? seed % 40 + 1 : junk[0] | 1);
+    // Levels 0 and 1 get their sum right, so that the reading goes on past it.
+    if (junk[20] < 2 && junk[0] + 2u <= junk.size()) {
+      std::uint8_t sum = 0;
+      for (std::size_t i = 2; i < junk[0] + 2u; ++i) sum = static_cast<std::uint8_t>(sum + junk[i]);
+      junk[1] = sum;
+    }
     testing::MemoryArchive archive(junk);
     try {
       LzhListing listing = ListLzhMembers(archive, AsUtc);

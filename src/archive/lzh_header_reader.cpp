@@ -118,6 +118,7 @@ std::optional<LzhMemberHeader> ReadLzhHeader(LzhByteSource& archive, std::uint64
     case 0:
     case 1: {
       std::size_t base = std::size_t{common[0]} + 2;
+      if (base < kCommonBytes + 2) RaiseLzhFailure("a member's header is damaged (too short)");
       header = ReadExactly(archive, offset, base);
       std::uint8_t sum = 0;
       for (std::size_t i = 2; i < base; ++i) sum = static_cast<std::uint8_t>(sum + header[i]);
