@@ -68,7 +68,13 @@ TEST(LzhCodec, PacksWhatRepeatsSmall) {
   EXPECT_LT(testing::Pack(log, 1).bytes.size(), log.size() / 3);
   EXPECT_LT(testing::Pack(Bytes(100000, 'a'), 1).bytes.size(), 1000u);
   // Random data grows a little: each literal costs its 8 bits and the trees.
-  EXPECT_LT(testing::Pack(testing::RandomBytes(200000, 1), 1).bytes.size(), 200000u * 101 / 100);
+  Bytes random = testing::RandomBytes(200000, 1);
+  std::size_t packed = testing::Pack(random, 1).bytes.size();
+  EXPECT_LT(packed, 200000u * 101 / 100);
+  // Which then is stored.
+  EXPECT_EQ(LzhMethodFor(random.size(), packed), LzhMethod::lh0);
+  EXPECT_EQ(LzhMethodFor(log.size(), log.size() - 1), LzhMethod::lh5);
+  EXPECT_EQ(LzhMethodFor(0, 0), LzhMethod::lh0);
 }
 
 TEST(LzhHuffman, LengthsStayWithinTheLimitAndFillTheCode) {

@@ -42,6 +42,10 @@ const char* CheckChunk(const LzhBits& bits, std::span<const std::uint8_t> chunk)
 
 }  // namespace
 
+LzhMethod LzhMethodFor(std::uint64_t original_size, std::uint64_t packed_size) {
+  return packed_size < original_size ? LzhMethod::lh5 : LzhMethod::lh0;
+}
+
 struct LzhEncoder::Job {
   std::vector<std::uint8_t> chunk;
   LzhBits bits;

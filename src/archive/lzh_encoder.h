@@ -17,6 +17,7 @@
 
 #include "archive/lzh_bit_writer.h"
 #include "archive/lzh_crc16.h"
+#include "archive/lzh_method.h"
 
 namespace kormel::archive {
 
@@ -26,6 +27,10 @@ using LzhPackedSink = std::function<void(std::span<const std::uint8_t>)>;
 /// The bytes of data packed apart: small enough for a worker's memory, large
 /// enough that the chunks' fresh windows cost little.
 inline constexpr std::size_t kLzhChunkBytes = 256 * 1024;
+
+/// The method a member is written with once packed: -lh5- when that made it
+/// smaller, else -lh0-, the data stored as it is, as LZH tools do.
+LzhMethod LzhMethodFor(std::uint64_t original_size, std::uint64_t packed_size);
 
 /// Packs one member's data as -lh5-.
 class LzhEncoder {

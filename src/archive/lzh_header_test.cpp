@@ -94,6 +94,30 @@ TEST(LzhLevel2Header, RefusesWhatItCannotHold) {
   for (const LzhNewMember& member : cases) EXPECT_THROW(WriteLzhLevel2Header(member), base::Failure) << member.name;
 }
 
+TEST(LzhLevel2Header, SizeExtensionGivesSizesPast4GiB) {
+  using namespace lzh_bytes;
+  Bytes h = WriteLzhLevel2Header({"HUGE", 0, LzhMethod::lh5, 1, 1, 0});
+  // Put a 0x42 header of 64-bit sizes in place of the mode's, and sum again.
+  std::size_t mode_at = h.size() - 2 - 5;
+  ASSERT_EQ(h[mode_at + 2], 0x50);
+  h.resize(mode_at);
+  Put16(h, 3 + 16);
+  h.push_back(0x42);
+  for (std::uint64_t size : {std::uint64_t{5} << 32, (std::uint64_t{7} << 32) + 3}) {
+    Put32(h, static_cast<std::uint32_t>(size));
+    Put32(h, static_cast<std::uint32_t>(size >> 32));
+  }
+  Put16(h, 0);
+  Set16(h, 0, static_cast<std::uint32_t>(h.size()));
+  Set16(h, 27, 0);
+  Set16(h, 27, LzhCrc16Of(h));
+  MemoryArchive archive(h);
+  auto read = ReadLzhHeader(archive, 0, OneHourEast);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->packed_size, std::uint64_t{5} << 32);
+  EXPECT_EQ(read->original_size, (std::uint64_t{7} << 32) + 3);
+}
+
 // A level-0 or level-1 header as MS-DOS tools write it, with a DOS time.
 Bytes OldHeader(int level, std::string_view method, const std::string& name, std::uint32_t packed,
                 std::uint32_t original, std::uint16_t crc, const Bytes& extensions = {},

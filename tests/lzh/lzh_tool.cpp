@@ -83,8 +83,8 @@ int Add(unsigned threads, const std::string& archive_path, const std::string& fi
     member.crc = encoder.crc();
   }
   // Data that does not shrink is stored, as LZH tools do.
-  if (member.packed_size >= member.original_size) {
-    member.method = LzhMethod::lh0;
+  member.method = LzhMethodFor(member.original_size, member.packed_size);
+  if (member.method == LzhMethod::lh0) {
     member.packed_size = member.original_size;
     out.seekp(static_cast<std::streamoff>(at + header.size()));
     std::ifstream in(file_path, std::ios::binary);
