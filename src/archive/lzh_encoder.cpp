@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -110,7 +111,13 @@ void LzhEncoder::Submit() {
   while (jobs_.size() >= threads_) CollectOldest();
   Job& mine = *job;
   jobs_.push_back(std::move(job));
-  mine.worker = std::thread([&mine] { mine.Run(); });
+  try {
+    mine.worker = std::thread([&mine] { mine.Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had (a process limit): the chunk packs on this one,
+    // only later.
+    mine.Run();
+  }
 }
 
 void LzhEncoder::CollectOldest() {

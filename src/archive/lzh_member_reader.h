@@ -16,6 +16,9 @@ class LzhMemberReader {
  public:
   /// Fails for a method kormel cannot read; a directory entry reads as empty.
   LzhMemberReader(LzhByteSource& archive, const LzhMemberHeader& member);
+  // The unpacker pulls through this reader: it stays where it was made.
+  LzhMemberReader(const LzhMemberReader&) = delete;
+  LzhMemberReader& operator=(const LzhMemberReader&) = delete;
 
   /// Fills `out` with the next bytes of the data; returns how many, fewer
   /// than asked only at its end. Fails for damaged packed data, for data
