@@ -79,8 +79,12 @@ void LzhEncoder::Write(std::span<const std::uint8_t> bytes) {
   crc_.Update(bytes);
   original_size_ += bytes.size();
   while (!bytes.empty()) {
-    if (filling_.capacity() < chunk_bytes_) filling_.reserve(chunk_bytes_);
     std::size_t n = std::min(bytes.size(), chunk_bytes_ - filling_.size());
+    // The chunk grows as data comes, to its size at most: a small member
+    // keeps a small buffer.
+    if (filling_.size() + n > filling_.capacity()) {
+      filling_.reserve(std::min(chunk_bytes_, std::max(2 * filling_.capacity(), filling_.size() + n)));
+    }
     filling_.insert(filling_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
     bytes = bytes.subspan(n);
     if (filling_.size() == chunk_bytes_) Submit();

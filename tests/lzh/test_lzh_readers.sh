@@ -18,6 +18,8 @@ make_file() {
     random) head -c 150000 /dev/urandom >"$1" ;;
     text) while [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -lt 307200 ]; do cat "$SAMPLE" >>"$1"; done ;;
     window) head -c 8192 /dev/urandom >unit; for _ in 1 2 3 4 5 6; do cat unit; done >"$1" ;;
+    # Many chunks packed apart, text and stretches that do not shrink.
+    big) for _ in $(seq 60); do cat "$SAMPLE"; head -c 3000 /dev/urandom; done >"$1" ;;
   esac
 }
 
@@ -34,7 +36,7 @@ expect_tools_read() {
   cmp -s "out/$2" "$3" || fail "jlha extracts other bytes of $2"
 }
 
-for kind in sample empty one random text window; do
+for kind in sample empty one random text window big; do
   TEST "kormel writes $kind data that lhasa, 7z and jlha read"
   make_file data "$kind"
   "$TOOL" add -t3 a.lzh data FDLOG.076 "$WHEN" || fail "kormel_lzh_tool add failed"
