@@ -1,6 +1,7 @@
 #include "archive/lzh_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "archive/lzh_huffman.h"
@@ -205,6 +206,17 @@ std::size_t LzhDecoder::Read(std::span<std::uint8_t> out) {
   while (done < out.size() && fault_ == nullptr) {
     if (copy_left_ > 0) {
       std::size_t n = std::min<std::size_t>(copy_left_, out.size() - done);
+      std::size_t from = (written_ - copy_distance_) & mask;
+      std::size_t to = written_ & mask;
+      if (copy_distance_ >= n && from + n <= window_.size() && to + n <= window_.size()) {
+        // Neither end wraps and the bytes do not overlap: copied whole.
+        std::memmove(window_.data() + to, window_.data() + from, n);
+        std::memcpy(out.data() + done, window_.data() + to, n);
+        done += n;
+        written_ += n;
+        copy_left_ -= static_cast<std::uint32_t>(n);
+        continue;
+      }
       for (std::size_t k = 0; k < n; ++k) {
         std::uint8_t byte = window_[(written_ - copy_distance_) & mask];
         window_[written_ & mask] = byte;
