@@ -2,8 +2,8 @@
 # Fails when a source file includes a header of a layer above its own.
 #
 # The folders of src/ are layers, lowest first: platform, base, files, then
-# run and log side by side (neither includes the other), then driver, and
-# main.cpp on top. A file may include its own folder and the folders below.
+# run, log and archive side by side (none includes another), then driver,
+# and main.cpp on top. A file may include its own folder and the folders below.
 # Only platform/ may include the host's own headers. The libraries link in
 # the same order, but a header-only include the wrong way would still build;
 # this catches it. Usage: check_layers.sh SOURCE_DIR
@@ -11,7 +11,7 @@ set -u
 root=${1:-$(dirname "$0")/..}
 cd "$root/src" || exit 2
 
-declare -A rank=([platform]=0 [base]=1 [files]=2 [run]=3 [log]=3 [driver]=4)
+declare -A rank=([platform]=0 [base]=1 [files]=2 [run]=3 [log]=3 [archive]=3 [driver]=4)
 host_headers='unistd\.h|fcntl\.h|dirent\.h|sys/|windows\.h|winbase\.h|io\.h|direct\.h|spawn\.h|termios\.h|signal\.h|pwd\.h|grp\.h|poll\.h'
 
 bad=0
