@@ -32,7 +32,7 @@ for name in FDLOG.$DAY FDTRANS.$DAY FDFATAL.ERR; do
   expect_refused "LOGS/$name: A symbolic link that another user owns"
   expect_unchanged victim MAIL/ACTIVITY.LOG
   [ -L "LOGS/$name" ] || fail "the link is gone"
-  expect_missing LOGS/.FDLOG.*.tmp
+  expect_no_temporaries LOGS
 done
 
 TEST "another account's link at the mailer log: nothing is copied"
@@ -151,7 +151,7 @@ if need_nobody; then
   expect_refused "LOGS/FDLOG.$DAY: Operation not permitted"
   expect_unchanged LOGS/FDLOG.$DAY
   [ "$(stat -c %U LOGS/FDLOG.$DAY)" = root ] || fail "the day file is no longer root's"
-  expect_missing LOGS/.FDLOG.*.tmp
+  expect_no_temporaries LOGS
 fi
 
 TEST "a day copy whose name has 129 characters is written"
