@@ -4,10 +4,11 @@
 # through setpriv; the run is root's, the account with most to lose.
 source "$(dirname "$0")/fault_helpers.sh"
 
-# shared_setup: a mailer log, a destination that everyone may write (as a
-# shared spool is), and nobody able to reach the case directory.
+# shared_setup [own]: a mailer log, a destination that everyone may write
+# (as a shared spool is), and nobody able to reach the case directory. With
+# "own" the case plants nothing as another account, and runs as any user.
 shared_setup() {
-  need_root || return 1
+  [ "${1:-}" = own ] || need_root || return 1
   chmod o+x "$SCRATCH_ROOT" "$CASE_DIR"
   mkdir LOGS MAIL
   chmod 1777 LOGS
@@ -65,7 +66,7 @@ shared_setup && {
 }
 
 TEST "the node's own link at a day file is written through, and stays a link"
-shared_setup && {
+shared_setup own && {
   mkdir real
   ln -s ../real/day LOGS/FDLOG.$DAY
   crlf 'morning' >real/day
@@ -80,7 +81,7 @@ shared_setup && {
 # run's guard (run_kormel's timeout) would end a run that waits for a writer.
 for name in LOGS/FDLOG.$DAY LOGS/FDTRANS.$DAY LOGS/FDFATAL.ERR MAIL/ACTIVITY.LOG; do
   TEST "a FIFO at $name: 75 at once"
-  shared_setup || continue
+  shared_setup own || continue
   rm -f "$name"
   mkfifo "$name"
   run_kormel "$RUN_DATE"
@@ -90,7 +91,7 @@ for name in LOGS/FDLOG.$DAY LOGS/FDTRANS.$DAY LOGS/FDFATAL.ERR MAIL/ACTIVITY.LOG
 done
 
 TEST "a FIFO at the configuration: the run goes the way of an unreadable one, without waiting"
-shared_setup && {
+shared_setup own && {
   rm kormel.cfg
   mkfifo kormel.cfg
   run_kormel "$RUN_DATE"
@@ -119,7 +120,7 @@ shared_setup && {
 }
 
 TEST "no temporary file is ever readable by others: created 0600, its mode given only when complete"
-shared_setup && {
+shared_setup own && {
   crlf 'morning' >LOGS/FDLOG.$DAY
   chmod 644 LOGS/FDLOG.$DAY
   timeout 120 strace -f -qq -o trace -e trace=openat,write,fchmod,rename \
@@ -155,7 +156,7 @@ if need_nobody; then
 fi
 
 TEST "a day copy whose name has 129 characters is written"
-shared_setup && {
+shared_setup own && {
   # C: and the host path: 129 characters with FDLOG.076.
   long=$CASE_DIR/
   pad=$((129 - 2 - ${#long} - 1 - 9))
