@@ -123,7 +123,9 @@ TEST "no temporary file is ever readable by others: created 0600, its mode given
 shared_setup own && {
   crlf 'morning' >LOGS/FDLOG.$DAY
   chmod 644 LOGS/FDLOG.$DAY
-  timeout 120 strace -f -qq -o trace -e trace=openat,write,fchmod,rename \
+  # The leak checker of a sanitizer build cannot work under a tracer.
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout "$HANG_GUARD" \
+    strace -f -qq -o trace -e trace=openat,write,fchmod,rename \
     "$AT_DATE" "$RUN_DATE 10:00:00" "$KORMEL" >screen 2>stderr </dev/null
   status=$?
   expect_status_zero
