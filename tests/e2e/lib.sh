@@ -158,6 +158,19 @@ expect_content() {
 # expect_bytes FILE PRINTF-FORMAT: FILE holds exactly those bytes. (Not fed
 # through a pipe: a check in a pipeline's subshell could not fail the case.)
 expect_bytes() { expect_content "$1" < <(printf -- "$2"); }
+# expect_no_temporaries DIR...: nothing a run works through is left in DIR:
+# no stand-in of a day file (.FDLOG.076.<16 hex digits>.tmp; any hidden
+# name ending in .tmp counts) and no mailer log put away for its deletion
+# (.ACTIVITY.LOG.kormel-<16 hex digits>). A DIR that is not there fails:
+# a check of it would pass without looking.
+expect_no_temporaries() {
+  local dir left
+  for dir in "$@"; do
+    [ -d "$dir" ] || { fail "$dir is not a directory: no temporaries can be looked for in it"; continue; }
+    left=$(ls -A -- "$dir" | grep -iE '^\..*\.tmp$|^\..+\.kormel-[0-9a-f]{16}$' | tr '\n' ' ')
+    [ -z "$left" ] || fail "left behind in $dir: $left"
+  done
+}
 expect_grep() { grep -q -- "$2" "$1" || fail "$1 does not contain '$2'"; }
 expect_no_grep() { ! grep -q -- "$2" "$1" || fail "$1 contains '$2'"; }
 # expect_failure_line NUMBER [TEXT]: ./stderr is the one line that names the

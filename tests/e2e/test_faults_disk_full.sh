@@ -70,9 +70,9 @@ disk_full_staged() {
   keep ACTIVITY.LOG
   for f in $day_files; do keep "LOGS/$f"; done
   if [ "$how" = injected ]; then
-    # A day file is written as its stand-in, .<name>.TMP, until it takes its place.
+    # A day file is written as its stand-in, .<name>.<unique>.tmp, until it takes its place.
     local written=$target
-    [ "$target" = FDFATAL.ERR ] || written=.${target%.*}.TMP
+    [ "$target" = FDFATAL.ERR ] || written=.$target.*.tmp
     with_faults "write:LOGS/$written:$write:short;write:LOGS/$written:$((write + 1)):ENOSPC" \
       run_kormel "$RUN_DATE"
   else
@@ -89,8 +89,7 @@ disk_full_staged() {
       *) expect_unchanged "LOGS/$f" ;;
     esac
   done
-  expect_missing LOGS/.FDLOG.TMP
-  expect_missing LOGS/.FDTRANS.TMP
+  expect_no_temporaries LOGS .
   [ "$history" = Y ] || expect_missing LOGS/FDTRANS.$DAY
   if [ "$fatal" = Y ]; then
     expect_prefix LOGS/FDFATAL.ERR ref/LOGS/FDFATAL.ERR
@@ -137,7 +136,7 @@ if need_tmpfs; then
   { printf -- '-- %s\r\n' "$DATE_TEXT"; cat node/ACTIVITY.LOG; } >whole.err
   expect_prefix node/FDFATAL.ERR whole.err
   expect_missing node/FDLOG.$DAY
-  expect_missing node/.FDLOG.TMP
+  expect_no_temporaries node
   [ ! -s node/kormel.err ] || fail "kormel.err got bytes on a full disk"
   expect_disk_full
 fi

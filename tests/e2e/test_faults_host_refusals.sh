@@ -48,20 +48,20 @@ refused() {
     esac
   done
   expect_prefix LOGS/FDFATAL.ERR ref/LOGS/FDFATAL.ERR
-  [ -z "$(ls -A LOGS | grep '\.TMP$')" ] || fail "stand-ins left behind: $(ls -A LOGS)"
+  expect_no_temporaries LOGS .
 }
 
-refused "an I/O error at a middle write of the day copy" "write:LOGS/.FDLOG.TMP:2:EIO" Y 57
-refused "an I/O error at a middle write of FDTRANS" "write:LOGS/.FDTRANS.TMP:3:EIO" Y 57
+refused "an I/O error at a middle write of the day copy" "write:LOGS/.FDLOG.$DAY.*.tmp:2:EIO" Y 57
+refused "an I/O error at a middle write of FDTRANS" "write:LOGS/.FDTRANS.$DAY.*.tmp:3:EIO" Y 57
 refused "an I/O error at a write of FDFATAL.ERR" "write:LOGS/FDFATAL.ERR:1:EIO" Y 57
 refused "an I/O error flushing the day copy before it takes the earlier one's place" \
-  "fsync:LOGS/.FDLOG.TMP:1:EIO" Y 57
+  "fsync:LOGS/.FDLOG.$DAY.*.tmp:1:EIO" Y 57
 refused "an I/O error flushing FDTRANS before the mailer log is deleted" \
   "fsync:LOGS/FDTRANS.$DAY:1:EIO" Y 57 FDLOG.$DAY FDTRANS.$DAY
 refused "the day copy refused its place" "rename:LOGS/FDLOG.$DAY:1:EACCES" Y 75
-refused "no entry left in the directory for FDTRANS" "open:LOGS/.FDTRANS.TMP:1:ENOSPC" Y 67
+refused "no entry left in the directory for FDTRANS" "open:LOGS/.FDTRANS.$DAY.*.tmp:1:ENOSPC" Y 67
 refused "FDFATAL.ERR on a file system mounted read-only" "open:LOGS/FDFATAL.ERR:1:EROFS" Y 70
-refused "the mailer log refused its deletion" "unlink:ACTIVITY.LOG:1:EACCES" Y 75 FDLOG.$DAY FDTRANS.$DAY
+refused "the mailer log refused its deletion" "unlink:/.ACTIVITY.LOG.kormel-*:1:EACCES" Y 75 FDLOG.$DAY FDTRANS.$DAY
 
 TEST "a full disk for FDFATAL.ERR and kormel.err alike: the fatal report, and nothing is lost"
 if need_fault_injector; then
@@ -78,12 +78,12 @@ if need_fault_injector; then
   expect_prefix FDFATAL.ERR whole.err
   cmp -s FDFATAL.ERR whole.err && fail "FDFATAL.ERR is whole: the disk was never full"
   expect_missing FDLOG.$DAY
-  expect_missing .FDLOG.TMP
+  expect_no_temporaries .
   [ ! -s kormel.err ] || fail "kormel.err got bytes on a full disk"
 fi
 
 # A write that stores part of its bytes is followed by one for the rest.
-for file in .FDLOG.TMP:2 .FDTRANS.TMP:4 FDFATAL.ERR:1; do
+for file in ".FDLOG.$DAY.*.tmp:2" ".FDTRANS.$DAY.*.tmp:4" FDFATAL.ERR:1; do
   TEST "a short write to ${file%:*}: the rest follows, and the run is whole"
   need_fault_injector || continue
   seed Y

@@ -25,8 +25,7 @@ split_like_model() {
     # A failed split leaves the day files as they were: there were none.
     expect_missing LOGS/FDLOG.$DAY
     expect_missing LOGS/FDTRANS.$DAY
-    expect_missing LOGS/.FDLOG.TMP
-    expect_missing LOGS/.FDTRANS.TMP
+    expect_no_temporaries LOGS
   else
     expect_same LOGS/FDLOG.$DAY model/FDLOG
     expect_same LOGS/FDTRANS.$DAY model/FDTRANS

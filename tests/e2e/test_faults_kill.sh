@@ -152,7 +152,7 @@ expect_status_zero
 expect_missing ACTIVITY.LOG
 expect_same LOGS/FDLOG.$DAY new/FDLOG.$DAY
 expect_same LOGS/FDTRANS.$DAY new/FDTRANS.$DAY
-[ -z "$(find LOGS -name '.*.TMP')" ] || fail "left behind: $(find LOGS -name '.*.TMP')"
+expect_no_temporaries LOGS
 
 TEST "the screen's reader goes away at once: the run still does its work"
 mkdir LOGS

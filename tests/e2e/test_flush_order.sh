@@ -3,7 +3,9 @@
 # traced (strace: the flushes, renames and deletions of kormel and of what it
 # starts), and the trace is read in order: at the moment a file is deleted
 # or replaced, the files named for it were flushed since they last took a
-# place, and so was the directory of that place.
+# place, and so was the directory of that place. And while kormel holds the
+# mailer log's lease, which a mail program's open waits on, it neither
+# flushes nor writes.
 source "$(dirname "$0")/fault_helpers.sh"
 
 # traced DATE [ARGS...]: run_kormel, under strace, the trace in ./trace.
@@ -11,7 +13,7 @@ source "$(dirname "$0")/fault_helpers.sh"
 traced() {
   local when=$1; shift
   ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout "$HANG_GUARD" "$AT_DATE" "$when 10:00:00" strace -f -qq -y -o trace \
-    -e trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat "$KORMEL" "$@" \
+    -e trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,fcntl,write "$KORMEL" "$@" \
     >screen 2>stderr </dev/null
   status=$?
 }
@@ -20,7 +22,8 @@ traced() {
 # unlink) of the file NAME, each FILE is flushed: fsync'ed after the rename
 # that put it in its place, or a stand-in fsync'ed before that rename; and
 # the directory of each such rename is fsync'ed after it. NAME and FILE are
-# ends of paths (LOGS/FDLOG.076; LOGS for the directory).
+# ends of paths (LOGS/FDLOG.076; LOGS for the directory), in which a * stands
+# for any part of one name (LOGS/.FDLOG.076.*.tmp, a run's own stand-in).
 expect_flushed_before() {
   local call=$1 name=$2; shift 2
   [ -s trace ] || { fail "no trace"; return; }
@@ -28,11 +31,15 @@ expect_flushed_before() {
   verdict=$(perl -e '
     my ($call, $name, @files) = @ARGV;
     my (%flushed, %directory_of);
-    sub ends { my ($path, $end) = @_; $path eq $end || substr($path, -length($end) - 1) eq "/$end" }
+    sub ends {
+      my ($path, $end) = @_;
+      my $pattern = join "[^/]*", map { quotemeta } split /\*/, $end, -1;
+      $path =~ m{(?:^|/)$pattern$};
+    }
     sub keys_of { my $end = shift; grep { ends($_, $end) } keys %flushed }
     sub parent { my $p = shift; $p =~ s{/[^/]*$}{} ? $p : undef }
     while (my $line = <STDIN>) {
-      next if $line =~ /= -1 /;
+      next if $line =~ /= -1 / || $line =~ /^\d+\s+(?:write|fcntl)\(/;
       my ($what, $args) = $line =~ /^\d+\s+(\w+)\((.*)\)\s+=/ or next;
       # The paths of the call, each joined to the directory handle before it.
       my (@paths, $base);
@@ -79,7 +86,40 @@ expect_flushed_before() {
 # Three kinds of line, so that every day file gets some.
 mixed() { crlf '* sent a file' '! a failure' 'a plain line' "$@"; }
 
-TEST "the day files, FDFATAL.ERR and their directory are flushed before the mailer log is deleted"
+# expect_nothing_slow_under_the_lease: the trace shows the mailer log's
+# lease taken and given back, its rename away and its unlink between, and no
+# flush or write while the lease is held. Skips where the host gives no lease.
+expect_nothing_slow_under_the_lease() {
+  [ -s trace ] || { fail "no trace"; return; }
+  local verdict
+  verdict=$(perl -e '
+    my ($held, $taken, $moved, $unlinked, @slow);
+    while (my $line = <STDIN>) {
+      if ($line =~ /^(\d+)\s+fcntl\((\d+)<[^>]*ACTIVITY\.LOG>, F_SETLEASE, F_WRLCK\)\s+=\s+(-?\d+)/) {
+        if ($3 == 0) { $held = "$1 $2"; $taken = 1 } else { $taken //= 0 }
+        next;
+      }
+      # The handle of a file unlinked meanwhile reads as <PATH>(deleted).
+      if ($held && $line =~ /^(\d+)\s+fcntl\((\d+)<[^>]*>(?:\(deleted\))?, F_SETLEASE, F_UNLCK\)/ && "$1 $2" eq $held) {
+        print @slow ? "while the lease was held: @slow" : !$moved ? "the log was not renamed away under the lease"
+          : !$unlinked ? "the renamed log was not unlinked under the lease" : "ok";
+        exit;
+      }
+      next unless $held;
+      $moved = 1 if $line =~ /rename\w*\(.*"ACTIVITY\.LOG",.*"\.ACTIVITY\.LOG\.kormel-[0-9a-f]{16}"/;
+      $unlinked = 1 if $line =~ /unlink\w*\(.*"\.ACTIVITY\.LOG\.kormel-[0-9a-f]{16}"/;
+      push @slow, $1 if $line =~ /^\d+\s+((?:f(?:data)?sync|write)\(\d+<[^>]*>)/;
+    }
+    print !defined $taken ? "no lease taken on ACTIVITY.LOG" : !$taken ? "no lease" : "the lease was never given back";
+  ' <trace)
+  case $verdict in
+    ok) ;;
+    "no lease") SKIP "the host gives no write lease on the mailer log here" ;;
+    *) fail "$verdict" ;;
+  esac
+}
+
+TEST "the day files, FDFATAL.ERR and their directory are flushed before the mailer log is renamed away"
 mkdir LOGS
 mixed >ACTIVITY.LOG
 config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
@@ -87,7 +127,20 @@ traced "$RUN_DATE"
 expect_status_zero
 expect_errors
 expect_missing ACTIVITY.LOG
-expect_flushed_before unlink ACTIVITY.LOG LOGS/FDLOG.$DAY LOGS/FDTRANS.$DAY LOGS/FDFATAL.ERR LOGS
+expect_no_temporaries . LOGS
+# The rename is the first step of the log's deletion: after it, the log's
+# lines are only in the day files.
+expect_flushed_before rename ACTIVITY.LOG LOGS/FDLOG.$DAY LOGS/FDTRANS.$DAY LOGS/FDFATAL.ERR LOGS
+
+TEST "nothing is flushed or written while the mailer log's lease is held"
+mkdir LOGS
+mixed >ACTIVITY.LOG
+config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
+traced "$RUN_DATE"
+expect_status_zero
+expect_errors
+expect_missing ACTIVITY.LOG
+expect_nothing_slow_under_the_lease
 
 TEST "a day copy that takes an earlier run's place is flushed before it does"
 mkdir LOGS
@@ -101,8 +154,8 @@ expect_status_zero
 expect_errors
 expect_grep LOGS/FDLOG.$DAY 'the morning'
 expect_grep LOGS/FDTRANS.$DAY 'sent a file'
-expect_flushed_before rename LOGS/.FDLOG.TMP LOGS/.FDLOG.TMP
-expect_flushed_before rename LOGS/.FDTRANS.TMP LOGS/.FDTRANS.TMP
+expect_flushed_before rename "LOGS/.FDLOG.$DAY.*.tmp" "LOGS/.FDLOG.$DAY.*.tmp"
+expect_flushed_before rename "LOGS/.FDTRANS.$DAY.*.tmp" "LOGS/.FDTRANS.$DAY.*.tmp"
 
 # The archive command's own tools may or may not flush what they write; the
 # archive must be on the disk before the day copy goes, whoever flushed it.

@@ -21,12 +21,6 @@ log() {
 history() { split_model "$1" model Y Y "$DATE_TEXT" >/dev/null && cat model/FDTRANS; }
 errors() { split_model "$1" model Y Y "$DATE_TEXT" >/dev/null && tail -n +2 model/FDFATAL; }
 
-# expect_no_temporary_files: no day file's stand-in is left in LOGS.
-expect_no_temporary_files() {
-  local left; left=$(find LOGS -name '.*.tmp')
-  [ -z "$left" ] || fail "left behind: $left"
-}
-
 # earlier_day FILE...: gives the files the time of yesterday noon.
 earlier_day() { touch -d "$(date -d yesterday +%Y-%m-%d) 12:00" "$@"; }
 
@@ -47,7 +41,7 @@ if need_split_model; then
   expect_content LOGS/FDLOG.$DAY < <(cat morning evening)
   expect_content LOGS/FDTRANS.$DAY < <(history morning; history evening)
   expect_content LOGS/FDFATAL.ERR < <(crlf "-- $DATE_TEXT"; errors morning; crlf "-- $DATE_TEXT"; errors evening)
-  expect_no_temporary_files
+  expect_no_temporaries LOGS
 fi
 
 TEST "two runs on one day, the log kept (item 4 No): each day file holds the whole log once"
@@ -69,7 +63,7 @@ if need_split_model; then
   expect_content LOGS/FDTRANS.$DAY < <(history ACTIVITY.LOG)
   # FDFATAL.ERR is cumulative: each run adds its header and the lines it read.
   expect_content LOGS/FDFATAL.ERR < <(crlf "-- $DATE_TEXT"; cat first.errors; crlf "-- $DATE_TEXT"; errors ACTIVITY.LOG)
-  expect_no_temporary_files
+  expect_no_temporaries LOGS
 fi
 
 TEST "a run that kept the log with 70 (text behind its end-of-file mark), then two reruns: the log once"
@@ -136,7 +130,7 @@ if need_split_model; then
     fail "$trans was not written after midnight"
   expect_content "$trans" < <(history earlier; history later)
   expect_content "$copy" < <(cat earlier later)
-  expect_no_temporary_files
+  expect_no_temporaries LOGS
 fi
 
 TEST "day files dated tomorrow (a clock set back) are followed, not replaced"
@@ -192,7 +186,7 @@ expect_bytes real/history '*morning\r\n*evening\r\n'
 expect_bytes LOGS/FDLOG.$DAY '*morning\r\n*evening\r\n'
 [ "$(stat -c %a real/history LOGS/FDLOG.$DAY | tr '\n' ' ')" = "640 604 " ] ||
   fail "the permission bits are $(stat -c %a real/history LOGS/FDLOG.$DAY | tr '\n' ' ')"
-expect_no_temporary_files
+expect_no_temporaries LOGS
 [ -z "$(find real -name '.*')" ] || fail "left behind in real/: $(find real -name '.*')"
 
 TEST "stand-ins a killed run left behind are removed by the next run, whatever its day"
@@ -205,7 +199,7 @@ run_kormel 1996-03-17
 expect_errors
 expect_bytes LOGS/FDLOG.077 '*new day\r\n'
 expect_bytes LOGS/FDTRANS.077 '*new day\r\n'
-expect_no_temporary_files
+expect_no_temporaries LOGS
 
 # What a rerun that cannot write its day files leaves: the number an open of
 # the day file raises, and nothing written anywhere.
@@ -230,7 +224,7 @@ cannot_rerun() {
   expect_status_zero
   expect_errors "$number"
   expect_unchanged ACTIVITY.LOG LOGS/FDFATAL.ERR LOGS/FDTRANS.$DAY LOGS/FDLOG.$DAY
-  expect_no_temporary_files
+  expect_no_temporaries LOGS
 }
 cannot_rerun "an old day copy nobody may not read" 75
 cannot_rerun "a destination nobody may not create files in" 75

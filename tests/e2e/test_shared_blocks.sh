@@ -112,7 +112,7 @@ while IFS='|' read -r name insert at least; do
   [ "$shared" -ge "$least" ] || fail "the day copy shares $shared bytes with the log, not $least or more"
   [ "$least" != 0 ] || [ "$shared" = 0 ] || fail "the day copy shares $shared bytes with the log"
   expect_no_grep stderr .
-  [ -z "$(find "$HERE/LOGS" -name '.*.TMP')" ] || fail "a temporary file is left in LOGS"
+  expect_no_temporaries "$HERE/LOGS"
 done <<'ROWS'
 plain lines from start to end: the day copy shares every whole block of the log||-1|all
 a NUL in the middle: the blocks before it are shared, the rest is written|\0|1600005|before
@@ -141,7 +141,7 @@ if xfs_case; then
   expect_status_zero
   expect_errors 5
   expect_missing "$HERE/LOGS/FDLOG.$DAY"
-  [ -z "$(find "$HERE/LOGS" -name '.*.TMP')" ] || fail "a temporary file is left in LOGS"
+  expect_no_temporaries "$HERE/LOGS"
 fi
 
 # Two runs on one day on XFS and the same two in the case directory, whose
@@ -163,7 +163,7 @@ while IFS='|' read -r name second; do
     done
   done
   for f in FDLOG.$DAY FDTRANS.$DAY FDFATAL.ERR; do expect_same "$on_xfs/LOGS/$f" "copied/LOGS/$f"; done
-  [ -z "$(find "$on_xfs/LOGS" -name '.*.TMP')" ] || fail "a temporary file is left in LOGS"
+  expect_no_temporaries "$on_xfs/LOGS"
 done <<'ROWS'
 the kept log read again replaces the first day copy|cat "$1"
 the kept log grown since replaces it|cat "$1"; perl -e 'printf "* %05d grown\r\n", $_ for 1 .. 5000'

@@ -4,10 +4,11 @@
 # through setpriv; the run is root's, the account with most to lose.
 source "$(dirname "$0")/fault_helpers.sh"
 
-# shared_setup: a mailer log, a destination that everyone may write (as a
-# shared spool is), and nobody able to reach the case directory.
+# shared_setup [own]: a mailer log, a destination that everyone may write
+# (as a shared spool is), and nobody able to reach the case directory. With
+# "own" the case plants nothing as another account, and runs as any user.
 shared_setup() {
-  need_root || return 1
+  [ "${1:-}" = own ] || need_root || return 1
   chmod o+x "$SCRATCH_ROOT" "$CASE_DIR"
   mkdir LOGS MAIL
   chmod 1777 LOGS
@@ -32,7 +33,7 @@ for name in FDLOG.$DAY FDTRANS.$DAY FDFATAL.ERR; do
   expect_refused "LOGS/$name: A symbolic link that another user owns"
   expect_unchanged victim MAIL/ACTIVITY.LOG
   [ -L "LOGS/$name" ] || fail "the link is gone"
-  expect_missing LOGS/.FDLOG.*.tmp
+  expect_no_temporaries LOGS
 done
 
 TEST "another account's link at the mailer log: nothing is copied"
@@ -65,7 +66,7 @@ shared_setup && {
 }
 
 TEST "the node's own link at a day file is written through, and stays a link"
-shared_setup && {
+shared_setup own && {
   mkdir real
   ln -s ../real/day LOGS/FDLOG.$DAY
   crlf 'morning' >real/day
@@ -80,7 +81,7 @@ shared_setup && {
 # run's guard (run_kormel's timeout) would end a run that waits for a writer.
 for name in LOGS/FDLOG.$DAY LOGS/FDTRANS.$DAY LOGS/FDFATAL.ERR MAIL/ACTIVITY.LOG; do
   TEST "a FIFO at $name: 75 at once"
-  shared_setup || continue
+  shared_setup own || continue
   rm -f "$name"
   mkfifo "$name"
   run_kormel "$RUN_DATE"
@@ -90,7 +91,7 @@ for name in LOGS/FDLOG.$DAY LOGS/FDTRANS.$DAY LOGS/FDFATAL.ERR MAIL/ACTIVITY.LOG
 done
 
 TEST "a FIFO at the configuration: the run goes the way of an unreadable one, without waiting"
-shared_setup && {
+shared_setup own && {
   rm kormel.cfg
   mkfifo kormel.cfg
   run_kormel "$RUN_DATE"
@@ -119,10 +120,12 @@ shared_setup && {
 }
 
 TEST "no temporary file is ever readable by others: created 0600, its mode given only when complete"
-shared_setup && {
+shared_setup own && {
   crlf 'morning' >LOGS/FDLOG.$DAY
   chmod 644 LOGS/FDLOG.$DAY
-  timeout 120 strace -f -qq -o trace -e trace=openat,write,fchmod,rename \
+  # The leak checker of a sanitizer build cannot work under a tracer.
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout "$HANG_GUARD" \
+    strace -f -qq -o trace -e trace=openat,write,fchmod,rename \
     "$AT_DATE" "$RUN_DATE 10:00:00" "$KORMEL" >screen 2>stderr </dev/null
   status=$?
   expect_status_zero
@@ -151,11 +154,11 @@ if need_nobody; then
   expect_refused "LOGS/FDLOG.$DAY: Operation not permitted"
   expect_unchanged LOGS/FDLOG.$DAY
   [ "$(stat -c %U LOGS/FDLOG.$DAY)" = root ] || fail "the day file is no longer root's"
-  expect_missing LOGS/.FDLOG.*.tmp
+  expect_no_temporaries LOGS
 fi
 
 TEST "a day copy whose name has 129 characters is written"
-shared_setup && {
+shared_setup own && {
   # C: and the host path: 129 characters with FDLOG.076.
   long=$CASE_DIR/
   pad=$((129 - 2 - ${#long} - 1 - 9))

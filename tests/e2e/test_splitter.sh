@@ -249,7 +249,7 @@ expect_error 55
 expect_unchanged LOGS/FDLOG.076
 expect_unchanged LOGS/FDFATAL.ERR
 expect_unchanged LOGS/FDTRANS.076
-expect_missing LOGS/.FDTRANS.*.tmp
+expect_no_temporaries LOGS
 
 TEST "a missing mailer log raises 53 before any output is touched"
 mkdir LOGS
@@ -298,7 +298,7 @@ run_kormel $DAY
 expect_error 75
 expect_unchanged LOGS/FDFATAL.ERR
 expect_missing LOGS/FDTRANS.076
-expect_missing LOGS/.FDTRANS.*.tmp
+expect_no_temporaries LOGS
 
 TEST "a line of 32,767 bytes raises 5; FDFATAL.ERR holds the lines before it, the day files stay"
 mkdir LOGS
@@ -319,8 +319,7 @@ expect_unchanged ACTIVITY.LOG
 expect_unchanged LOGS/FDLOG.076
 expect_unchanged LOGS/FDTRANS.076
 expect_content LOGS/FDFATAL.ERR < <(crlf "$HEADER" '!one')
-expect_missing LOGS/.FDLOG.*.tmp
-expect_missing LOGS/.FDTRANS.*.tmp
+expect_no_temporaries LOGS
 
 TEST "a line of 32,766 bytes is still read"
 mkdir LOGS
@@ -354,8 +353,25 @@ else
   expect_unchanged ACTIVITY.LOG
   expect_unchanged LOGS/FDLOG.076
   expect_unchanged LOGS/FDTRANS.076
-  expect_missing LOGS/.FDLOG.*.tmp
-  expect_missing LOGS/.FDTRANS.*.tmp
+  expect_no_temporaries LOGS
 fi
+
+# The check that every case above leaves to find what a run left behind
+# must itself fail on each kind of leftover, or those cases pass unlooked.
+TEST "the check for leftovers fails on a day file's stand-in and on a log put away"
+mkdir LOGS
+for planted in .FDLOG.$DAY.0123456789abcdef.tmp .ACTIVITY.LOG.kormel-0123456789abcdef; do
+  : >"LOGS/$planted"
+  expect_no_temporaries LOGS 2>/dev/null
+  seen=$case_failed
+  case_failed=0
+  [ "$seen" = 1 ] || fail "$planted in LOGS was not seen"
+  rm "LOGS/$planted"
+done
+expect_no_temporaries missing 2>/dev/null
+seen=$case_failed
+case_failed=0
+[ "$seen" = 1 ] || fail "a missing directory was taken for one without leftovers"
+expect_no_temporaries LOGS
 
 summary

@@ -4,12 +4,16 @@
 // faults can be staged by any user, without a mount of its own.
 //
 // KORMEL_FAULTS holds the plan: rules separated by ';', each
-//   CALL:SUFFIX:NTH:OUTCOME
-// CALL is write, fsync, rename, unlink or open (open and openat, plain or
-// fortified);
-// SUFFIX is the end of the path the call is about (for write and fsync the
-// path of the handle, for rename either name); NTH counts the calls that
-// match the rule, from 1. OUTCOME is an error name (ENOSPC, EIO, EACCES,
+//   CALL:PATTERN:NTH:OUTCOME
+// for instance write:LOGS/.FDLOG.076.*.tmp:2:EIO.
+// CALL is write, fsync, rename (rename and renameat2), unlink (unlink and
+// unlinkat) or open (open and openat, plain or fortified);
+// PATTERN is a shell pattern (fnmatch: * ? [...]) for the end of the path
+// the call is about (for write and fsync the path of the handle, for rename
+// either name): it matches a path when "*PATTERN" does, so that a plain
+// suffix matches as ever and a * stands for the part of a name a run makes
+// its own (LOGS/.FDLOG.076.*.tmp, .ACTIVITY.LOG.kormel-*); a * matches a /
+// as well. NTH counts the calls that match the rule, from 1. OUTCOME is an error name (ENOSPC, EIO, EACCES,
 // EPERM, EROFS, EBUSY, EXDEV, ENOENT): the NTH call and every later one
 // that matches fails with it, as a full disk or a broken device stays so;
 // or "short": the NTH write stores only the first half of its bytes; or
@@ -25,6 +29,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -39,7 +44,7 @@ enum class Call { write, fsync, rename, unlink, open };
 
 struct Rule {
   Call call;
-  char suffix[256];
+  char pattern[257];  // "*" and the rule's PATTERN
   long nth;
   int error;  // 0: a short write; kRun: the command runs
   long seen;
@@ -80,9 +85,10 @@ void ReadRule(char* text) {
   static const char* const kCalls[] = {"write", "fsync", "rename", "unlink", "open"};
   int call = 0;
   while (call < 5 && strcmp(fields[0], kCalls[call]) != 0) ++call;
-  if (call == 5 || strlen(fields[1]) >= sizeof rule.suffix) BadPlan(fields[0]);
+  if (call == 5 || strlen(fields[1]) + 1 >= sizeof rule.pattern) BadPlan(fields[0]);
   rule.call = static_cast<Call>(call);
-  strcpy(rule.suffix, fields[1]);
+  rule.pattern[0] = '*';
+  strcpy(rule.pattern + 1, fields[1]);
   char* end = nullptr;
   rule.nth = strtol(fields[2], &end, 10);
   if (*end != '\0' || rule.nth < 1) BadPlan(fields[2]);
@@ -111,11 +117,7 @@ void ReadPlan() {
   }
 }
 
-bool EndsWith(const char* path, const char* suffix) {
-  const size_t length = strlen(path);
-  const size_t suffixLength = strlen(suffix);
-  return length >= suffixLength && strcmp(path + length - suffixLength, suffix) == 0;
-}
+bool Matches(const char* path, const Rule& rule) { return fnmatch(rule.pattern, path, 0) == 0; }
 
 // The path of an open handle, or "" where the host does not say.
 void PathOf(int fd, char* path, size_t size) {
@@ -175,7 +177,7 @@ Rule* Strike(Call call, const char* path, const char* other = nullptr) {
   for (int i = 0; i < ruleCount; ++i) {
     Rule& rule = rules[i];
     if (rule.call != call) continue;
-    if (!EndsWith(path, rule.suffix) && !(other && EndsWith(other, rule.suffix))) continue;
+    if (!Matches(path, rule) && !(other && Matches(other, rule))) continue;
     ++rule.seen;
     const bool strikes = rule.error > 0 ? rule.seen >= rule.nth : rule.seen == rule.nth;
     if (strikes && !struck) struck = &rule;
@@ -186,6 +188,18 @@ Rule* Strike(Call call, const char* path, const char* other = nullptr) {
     return nullptr;
   }
   return struck;
+}
+
+// The path of NAME taken from the directory handle DIRECTORY, as the *at
+// calls take it, in PATH.
+void PathAt(int directory, const char* name, char* path, size_t size) {
+  if (name[0] == '/' || directory == AT_FDCWD) {
+    snprintf(path, size, "%s", name);
+    return;
+  }
+  PathOf(directory, path, size);
+  const size_t length = strlen(path);
+  snprintf(path + length, size - length, "/%s", name);
 }
 
 template <typename Function>
@@ -252,6 +266,31 @@ int unlink(const char* path) {
     return -1;
   }
   return next(path);
+}
+
+int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
+              unsigned int flags) {
+  static auto next = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+  char fromPath[4096];
+  char toPath[4096];
+  PathAt(fromDirectory, from, fromPath, sizeof fromPath);
+  PathAt(toDirectory, to, toPath, sizeof toPath);
+  if (const Rule* rule = Strike(Call::rename, toPath, fromPath)) {
+    errno = rule->error;
+    return -1;
+  }
+  return next(fromDirectory, from, toDirectory, to, flags);
+}
+
+int unlinkat(int directory, const char* name, int flags) {
+  static auto next = Next<int (*)(int, const char*, int)>("unlinkat");
+  char path[4096];
+  PathAt(directory, name, path, sizeof path);
+  if (const Rule* rule = Strike(Call::unlink, path)) {
+    errno = rule->error;
+    return -1;
+  }
+  return next(directory, name, flags);
 }
 
 int open(const char* path, int flags, ...) {
