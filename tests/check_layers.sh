@@ -11,7 +11,7 @@ set -u
 root=${1:-$(dirname "$0")/..}
 cd "$root/src" || exit 2
 
-declare -A rank=([platform]=0 [base]=1 [files]=2 [run]=3 [log]=3 [driver]=4)
+declare -A rank=([platform]=0 [base]=1 [files]=2 [run]=3 [log]=3 [archive]=3 [driver]=4)
 host_headers='unistd\.h|fcntl\.h|dirent\.h|sys/|windows\.h|winbase\.h|io\.h|direct\.h|spawn\.h|termios\.h|signal\.h|pwd\.h|grp\.h|poll\.h'
 
 bad=0

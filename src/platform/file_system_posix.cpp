@@ -304,3 +304,9 @@ void TakeOverAttributes(int handle, const FileStatus& like) {
 }
 
 }  // namespace kormel::platform
+
+namespace kormel::platform {
+
+HostFault RecordedFault(int code) { return FaultOf(code); }
+
+}  // namespace kormel::platform

@@ -516,3 +516,13 @@ void TakeOverAttributes(int, const FileStatus&) {
 }
 
 }  // namespace kormel::platform
+
+namespace kormel::platform {
+
+HostFault RecordedFault(unsigned long code) { return FaultOf(static_cast<DWORD>(code)); }
+
+void* SystemHandleOf(int handle) { return HandleOf(handle); }
+
+int KeepSystemHandle(void* handle) { return Keep(static_cast<HANDLE>(handle)); }
+
+}  // namespace kormel::platform

@@ -1,0 +1,47 @@
+#include "archive/byte_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kormel::archive {
+
+std::size_t FileStretch::Read(std::span<std::uint8_t> into) {
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), end_ - at_));
+  const std::size_t got = file_.ReadSomeAt(at_, into.first(want));
+  at_ += got;
+  return got;
+}
+
+std::size_t HeldBytes::Read(std::span<std::uint8_t> into) {
+  const std::size_t count = std::min(into.size(), bytes_.size() - at_);
+  if (count > 0) std::memcpy(into.data(), bytes_.data() + at_, count);
+  at_ += count;
+  return count;
+}
+
+std::size_t FirstBytes::Read(std::span<std::uint8_t> into) {
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), left_));
+  if (want == 0) return 0;
+  const std::size_t got = source_->Read(into.first(want));
+  left_ -= got;
+  return got;
+}
+
+std::size_t Joined::Read(std::span<std::uint8_t> into) {
+  while (at_ < parts_.size()) {
+    if (const std::size_t got = parts_[at_]->Read(into); got > 0) return got;
+    ++at_;
+  }
+  return 0;
+}
+
+void ReadAll(ByteSource& source, std::span<std::uint8_t> into,
+             const std::function<void(std::span<const std::uint8_t>)>& take) {
+  for (;;) {
+    const std::size_t got = source.Read(into);
+    if (got == 0) return;
+    take(into.first(got));
+  }
+}
+
+}  // namespace kormel::archive
