@@ -32,7 +32,8 @@ if(KORMEL_TESTS)
   target_compile_options(gtest PRIVATE -w)
   target_compile_options(gtest_main PRIVATE -w)
 
-  list(APPEND KORMEL_UNIT_TESTS tools/dayfile/day_rule_test.cpp)
+  list(APPEND KORMEL_UNIT_TESTS tools/dayfile/day_rule_test.cpp
+    src/platform/window_station_win32_test.cpp)
   add_executable(kormel_tests ${KORMEL_UNIT_TESTS})
   target_link_libraries(kormel_tests PRIVATE kormel_core kormel_day_rule GTest::gtest GTest::gtest_main)
   target_include_directories(kormel_tests PRIVATE tests/unit)
@@ -45,7 +46,7 @@ if(KORMEL_TESTS)
     DeleteFilesTest.ANameWithoutWildcardsDeletesTheOneFileTheLookupFinds
     # a fixture written through a text-mode stream, which on Windows writes
     # "x\r\n" as four bytes
-    DeleteFilesTest.TheCheckSeesEachMatchAndCanKeepIt
+    DeleteFilesTest.TheRemovalHandedInTakesEachMatchAndCanKeepIt
     # a symbolic link, which mingw's std::filesystem cannot make
     DeleteFilesTest.ALinkNamedInFullTakesTheFileItLeadsToAndStays
     DayFileTest.ALinkStaysALinkAndTheAttributesStay
@@ -62,6 +63,10 @@ if(KORMEL_TESTS)
   set_tests_properties(unit PROPERTIES TIMEOUT 600 RESOURCE_LOCK wine_prefix
     ENVIRONMENT "KORMEL_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine")
 
+  # A Windows program that holds a file open, for the suite of the held
+  # mailer log; found beside kormel.exe.
+  add_executable(hold_file tests/e2e-windows/helpers/hold_file.cpp)
+
   # The end-to-end suites run kormel.exe under wine; the sample's split is
   # weighed against the Linux build's kormel, where there is one.
   set(KORMEL_LINUX_PROGRAM ${CMAKE_CURRENT_SOURCE_DIR}/build/kormel CACHE FILEPATH
@@ -76,39 +81,77 @@ if(KORMEL_TESTS)
 endif()
 
 # The ZIP package, kormel-2.30-win64.zip: `cmake --build build-windows
-# --target package`. Unzipped, the folder holds kormel.exe with libexec\
+# --target package`, and the installer beside it (below). Unzipped, the folder holds kormel.exe with libexec\
 # beside it, where kormel.exe looks for its archivers, and the texts a
 # Windows sysop reads in Notepad: CR LF line ends, the manual as plain text.
-install(PROGRAMS
-  ${CMAKE_CURRENT_SOURCE_DIR}/libexec/PKZIP.CMD
-  ${CMAKE_CURRENT_SOURCE_DIR}/libexec/LHA.CMD
-  ${CMAKE_CURRENT_SOURCE_DIR}/libexec/ARJ.CMD
-  ${CMAKE_CURRENT_SOURCE_DIR}/libexec/archive-common.cmd
-  DESTINATION libexec)
-install(TARGETS dayfile RUNTIME DESTINATION libexec)
+# What libexec\ holds in both packages, the ZIP and the MSI: these files of
+# the build tree's libexec folder, where kormel.exe finds them too.
+set(KORMEL_WINDOWS_LIBEXEC_FILES ${KORMEL_WINDOWS_ARCHIVERS} DAYFILE.EXE)
+foreach(file ${KORMEL_WINDOWS_LIBEXEC_FILES})
+  install(PROGRAMS ${KORMEL_BUILD_LIBEXEC}/${file} DESTINATION libexec)
+  if(file MATCHES "\\.[Ee][Xx][Ee]$")
+    # A program, stripped as kormel.exe is when the package asks for it.
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/libexec/${file}\")
+endif()")
+  endif()
+endforeach()
 
 find_program(KORMEL_GROFF groff REQUIRED)
 set(KORMEL_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/texts)
+# The README's Windows passages, which README.md pulls in.
+file(GLOB KORMEL_WINDOWS_README_PARTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/doc/windows/*.md)
 add_custom_command(
   OUTPUT ${KORMEL_TEXTS}/KORMEL.TXT ${KORMEL_TEXTS}/README.TXT ${KORMEL_TEXTS}/LICENSE.TXT
+    ${KORMEL_TEXTS}/kormel-task.xml
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KORMEL_TEXTS}
-  # Plain ASCII without overstriking, which Notepad would show as ^H.
-  COMMAND sh -c "'${KORMEL_GROFF}' -t -man -Tascii -P-cbou \"$1\" | sed 's/$/\\r/' > \"$2/KORMEL.TXT\""
+  # The manual's Windows rendering (the number register windows), in plain
+  # ASCII without overstriking, which Notepad would show as ^H.
+  COMMAND sh -c "'${KORMEL_GROFF}' -t -man -Tascii -P-cbou -rwindows=1 \"$1\" | sed 's/$/\\r/' > \"$2/KORMEL.TXT\""
     sh ${CMAKE_CURRENT_SOURCE_DIR}/doc/kormel.1 ${KORMEL_TEXTS}
-  COMMAND sh -c "sed 's/\\r$//; s/$/\\r/' \"$1\" > \"$2\"" sh
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/render-readme.sh
     ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${KORMEL_TEXTS}/README.TXT
   COMMAND sh -c "sed 's/\\r$//; s/$/\\r/' \"$1\" > \"$2\"" sh
     ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${KORMEL_TEXTS}/LICENSE.TXT
+  COMMAND sh -c "sed 's/\\r$//; s/$/\\r/' \"$1\" > \"$2\"" sh
+    ${CMAKE_CURRENT_SOURCE_DIR}/examples/kormel-task.xml ${KORMEL_TEXTS}/kormel-task.xml
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/doc/kormel.1 ${CMAKE_CURRENT_SOURCE_DIR}/README.md
-    ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
-  COMMENT "Texts with CR LF line ends for the Windows package"
+    ${KORMEL_WINDOWS_README_PARTS} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/render-readme.sh
+    ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/examples/kormel-task.xml
+  COMMENT "Texts with CR LF line ends for the Windows packages"
   VERBATIM)
 add_custom_target(kormel_windows_texts ALL
-  DEPENDS ${KORMEL_TEXTS}/KORMEL.TXT ${KORMEL_TEXTS}/README.TXT ${KORMEL_TEXTS}/LICENSE.TXT)
+  DEPENDS ${KORMEL_TEXTS}/KORMEL.TXT ${KORMEL_TEXTS}/README.TXT ${KORMEL_TEXTS}/LICENSE.TXT
+    ${KORMEL_TEXTS}/kormel-task.xml)
+# KORMEL.CMD beside kormel.exe, where the scheduled task runs it.
 install(FILES ${KORMEL_TEXTS}/KORMEL.TXT ${KORMEL_TEXTS}/README.TXT ${KORMEL_TEXTS}/LICENSE.TXT
+  ${CMAKE_CURRENT_SOURCE_DIR}/examples/KORMEL.CMD
   DESTINATION .)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/kormel-windows.cfg
   DESTINATION examples RENAME kormel.cfg)
+install(FILES ${KORMEL_TEXTS}/kormel-task.xml DESTINATION examples)
+
+# The installer, kormel-2.30-win64.msi beside the build, made at every build
+# from what the ZIP package holds (the install rules above, staged) and
+# checked under wine (tests/e2e-windows/test_msi.sh).
+find_program(KORMEL_WIXL wixl REQUIRED)
+set(KORMEL_MSI ${CMAKE_BINARY_DIR}/kormel-${PROJECT_VERSION}-win64.msi)
+set(KORMEL_MSI_STAGE ${CMAKE_BINARY_DIR}/msi-stage)
+list(TRANSFORM KORMEL_WINDOWS_LIBEXEC_FILES PREPEND ${KORMEL_BUILD_LIBEXEC}/ OUTPUT_VARIABLE KORMEL_MSI_LIBEXEC)
+add_custom_command(
+  OUTPUT ${KORMEL_MSI}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${KORMEL_MSI_STAGE}
+  COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${KORMEL_MSI_STAGE} --strip
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/make-msi.sh
+    ${KORMEL_MSI_STAGE} ${PROJECT_VERSION} ${KORMEL_MSI}
+  DEPENDS kormel kormel_archivers kormel_windows_texts
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/make-msi.sh
+    ${CMAKE_CURRENT_SOURCE_DIR}/examples/KORMEL.CMD ${CMAKE_CURRENT_SOURCE_DIR}/examples/kormel-windows.cfg
+    ${KORMEL_TEXTS}/KORMEL.TXT ${KORMEL_TEXTS}/README.TXT ${KORMEL_TEXTS}/kormel-task.xml
+    $<TARGET_FILE:kormel> ${KORMEL_MSI_LIBEXEC}
+  COMMENT "The installer ${KORMEL_MSI}"
+  VERBATIM)
+add_custom_target(kormel_msi ALL DEPENDS ${KORMEL_MSI})
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME kormel)

@@ -14,10 +14,11 @@ packages=(
   dpkg-dev file apt lintian
   clang-16 libclang-rt-16-dev
 )
-# The Windows build: the cross compiler, and wine to run what it builds.
+# The Windows build: the cross compiler, wine to run what it builds, wixl
+# and msitools for its installer, python3 and xmllint to read its task file.
 # Without wine's recommendations (fonts, sound, OpenGL), which a console
 # program needs none of.
-windows_packages=(mingw-w64 wine wine64)
+windows_packages=(mingw-w64 wine wine64 wixl msitools python3 libxml2-utils)
 if ! command -v npm >/dev/null; then windows_packages+=(npm); fi
 
 missing_of() {

@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
 # bounded time (KORMEL_FUZZ_SECONDS, 60 by default), then the Debian package,
 # then kormel.exe: cross-built, its unit and end-to-end suites under wine,
-# and its ZIP package.
+# its installer (made at every build) and its ZIP package.
 # Each build has a directory of its own and is configured here with the
 # tests on, whatever an earlier configure left; a ctest that finds no test
 # fails.

@@ -11,6 +11,7 @@
 #include "archive/zip_format.h"
 #include "base/text.h"
 #include "platform/random_access.h"
+#include "platform/safe_files.h"
 
 namespace kormel::archive {
 namespace {
@@ -29,17 +30,12 @@ std::unique_ptr<ArchiveFormat> FormatFor(FormatKind kind) {
 // that its journal and copies lie beside the file it leads to; another
 // account's link is refused.
 std::string ArchiveItself(const std::string& path) {
-  platform::FileStatus status;
-  bool link = false;
-  if (platform::StatName(path, status, link) != platform::HostFault::none || !link) return path;
-  HostFile through = HostFile::Open(path, platform::Access::read);
-  std::string resolved;
-  if (const platform::HostFault fault = platform::ResolvePath(path, resolved); fault != platform::HostFault::none)
-    Refuse("cannot follow", path, fault);
-  HostFile itself = HostFile::Open(resolved, platform::Access::read);
-  const platform::FileStatus a = through.Status(), b = itself.Status();
-  if (a.device != b.device || a.inode != b.inode) Refuse("cannot follow", path, "the link changed while it was read");
-  return resolved;
+  std::string target;
+  if (const platform::HostFault fault = platform::FollowOwnLinks(path, target); fault != platform::HostFault::none) {
+    if (fault == platform::HostFault::noFile) return path;
+    Refuse("cannot open", path, fault);
+  }
+  return target;
 }
 
 // Opens and locks the archive, waiting a while for another run at work on

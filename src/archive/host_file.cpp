@@ -7,6 +7,7 @@
 #include "base/failure.h"
 #include "platform/host_shape.h"
 #include "platform/random_access.h"
+#include "platform/safe_files.h"
 
 namespace kormel::archive {
 
@@ -44,16 +45,16 @@ void HostFile::Close() {
 
 HostFile HostFile::Open(const std::string& path, platform::Access access) {
   int handle = -1;
-  platform::FileStatus status;
-  if (const HostFault fault = platform::OpenPlainFile(path, access, handle, status); fault != HostFault::none)
+  if (const HostFault fault = platform::OpenExisting(path, access, handle); fault != HostFault::none)
     Refuse("cannot open", path, fault);
   return HostFile(handle, path);
 }
 
+HostFile HostFile::Adopt(int handle, std::string path) { return HostFile(handle, std::move(path)); }
+
 bool HostFile::TryOpen(const std::string& path, platform::Access access, HostFile& file) {
   int handle = -1;
-  platform::FileStatus status;
-  if (platform::OpenPlainFile(path, access, handle, status) != HostFault::none) return false;
+  if (platform::OpenExisting(path, access, handle) != HostFault::none) return false;
   file = HostFile(handle, path);
   return true;
 }
@@ -129,9 +130,11 @@ bool HostFile::LockWithin(int seconds) {
   return true;
 }
 
-void HostFile::GiveOwnerAndMode(const platform::FileStatus& like) {
-  if (const HostFault fault = platform::GiveOwnerAndMode(handle_, like); fault != HostFault::none)
-    Refuse("cannot give the owner, group and mode of the archive to", path_, fault);
+void HostFile::GiveOwnerAndMode(const platform::FileStatus& like, const std::string& shownAs) {
+  if (const HostFault fault = platform::GiveOwnerOf(handle_, like); fault != HostFault::none)
+    Refuse("cannot keep the owner and group of", shownAs, fault);
+  if (const HostFault fault = platform::GiveAccessOf(handle_, like); fault != HostFault::none)
+    Refuse("cannot keep the mode of", shownAs, fault);
 }
 
 void SyncDirectory(const std::string& path) {

@@ -31,8 +31,10 @@ class HostFile {
   ~HostFile();
 
   /// An existing regular file, opened without waiting and without following
-  /// another account's link (platform::OpenPlainFile).
+  /// another account's link (platform::OpenExisting).
   static HostFile Open(const std::string& path, platform::Access access);
+  /// Takes over a handle of the platform's file primitives.
+  static HostFile Adopt(int handle, std::string path);
   /// The same, saying only whether it could: for a leftover a run may leave.
   static bool TryOpen(const std::string& path, platform::Access access, HostFile& file);
   /// A new file that no other account may open, at a name that must be free.
@@ -56,8 +58,9 @@ class HostFile {
   /// The same, waiting up to `seconds` for another process to let it go
   /// (a killed run's process may take a moment to end).
   bool LockWithin(int seconds);
-  /// Gives the file `like`'s owner, group and mode, or fails.
-  void GiveOwnerAndMode(const platform::FileStatus& like);
+  /// Gives the file `like`'s owner, group and mode (a new file's mode when
+  /// `like` does not exist), or fails naming `shownAs`, the file the sysop knows.
+  void GiveOwnerAndMode(const platform::FileStatus& like, const std::string& shownAs);
   void Close();
 
  private:

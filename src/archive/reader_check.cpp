@@ -78,7 +78,7 @@ std::vector<std::uint64_t> SizesListed(const std::string& listing, const std::st
 
 void CheckListedBySevenZip(const std::string& sevenZip, const std::string& written, const std::string& archivePath,
                            const std::string& name, std::uint64_t size) {
-  HostFile listing = CreateWorkFile(archivePath, "list");
+  HostFile listing = CreateWorkFile(archivePath);
   const std::string listingPath = listing.path();
   struct Gone {
     HostFile& file;

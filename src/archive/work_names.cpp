@@ -1,48 +1,33 @@
 #include "archive/work_names.h"
 
+#include <set>
 #include <vector>
 
-#include "platform/random_access.h"
+#include "platform/safe_files.h"
+#include "platform/temporary_names.h"
 
 namespace kormel::archive {
-namespace {
 
-constexpr char kMark[] = ".kormel-work.";
-
-bool IsWorkName(const std::string& name) {
-  return name.size() > 1 && name[0] == '.' && name.find(kMark) != std::string::npos;
-}
-
-}  // namespace
-
-HostFile CreateWorkFile(const std::string& archivePath, const std::string& kind) {
-  const std::string path = Beside(DirectoryOf(archivePath),
-                                  "." + BareName(archivePath) + kMark + kind + "." + platform::UniqueNamePart());
-  HostFile file = HostFile::CreatePrivate(path);
-  if (!file.TryLock()) Refuse("cannot lock", path, "another process holds its lock");
-  return file;
+HostFile CreateWorkFile(const std::string& archivePath) {
+  platform::TemporaryFile temp;
+  if (const platform::HostFault fault = platform::CreateTemporaryBeside(archivePath, temp);
+      fault != platform::HostFault::none)
+    Refuse("cannot make room for the work on", archivePath, fault);
+  return HostFile::Adopt(temp.handle, temp.path);
 }
 
 void RemoveDeadWork(const std::string& directory) {
   std::vector<platform::DirectoryEntry> names;
-  if (const platform::HostFault fault = platform::ListDirectory(directory, names); fault != platform::HostFault::none)
-    Refuse("cannot list", directory, fault);
-  bool removed = false;
+  if (platform::ListDirectory(directory, names) != platform::HostFault::none) return;  // nothing to remove then
+  std::set<std::string> stems;
   for (const platform::DirectoryEntry& entry : names) {
-    if (!IsWorkName(entry.name)) continue;
-    const std::string path = Beside(directory, entry.name);
-    platform::FileStatus status;
-    bool link = false;
-    if (platform::StatName(path, status, link) != platform::HostFault::none || link || !status.isRegular ||
-        !platform::OwnedByRunUserOrAdministrator(status))
-      continue;
-    HostFile left;
-    if (!HostFile::TryOpen(path, platform::Access::read, left) || !left.TryLock()) continue;
-    left.Close();
-    RemoveName(path);
-    removed = true;
+    // ".LEAF.<digits>.tmp": the sweep of LEAF's stem decides what is dead.
+    const std::size_t dot = entry.name.find('.', 1);
+    if (entry.name.size() < 2 || entry.name[0] != '.' || dot == std::string::npos) continue;
+    const std::string stem = entry.name.substr(1, dot - 1);
+    if (platform::IsTemporaryLeafOf(entry.name, stem)) stems.insert(stem);
   }
-  if (removed) SyncDirectory(directory);
+  for (const std::string& stem : stems) platform::RemoveDeadTemporaries(Beside(directory, stem));
 }
 
 }  // namespace kormel::archive

@@ -269,7 +269,7 @@ void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced
 }
 
 void ZipFormat::WriteOnCopy(const Update& update) {
-  HostFile copy = CreateWorkFile(update.archivePath, "copy");
+  HostFile copy = CreateWorkFile(update.archivePath);
   const std::string copyPath = copy.path();
   try {
     const bool exists = update.kind != UpdateKind::create;
@@ -330,12 +330,11 @@ void ZipFormat::WriteOnCopy(const Update& update) {
     // The archive keeps its owner, group and mode; a new one gets the mode
     // any new file gets, once it is whole.
     platform::FileStatus like = exists ? update.archiveStatus : copy.Status();
-    if (!exists) like.permissions = platform::DefaultPermissions();
-    copy.GiveOwnerAndMode(like);
+    if (!exists) like.exists = false;
+    copy.GiveOwnerAndMode(like, update.archivePath);
     copy.Sync();
     if (update.check) update.check(copyPath);
-    const platform::HostFault placed = exists ? platform::RenameOver(copyPath, update.archivePath)
-                                              : platform::RenameNoReplace(copyPath, update.archivePath);
+    const platform::HostFault placed = platform::RenameOver(copyPath, update.archivePath);
     if (placed != platform::HostFault::none) Refuse("cannot put the new archive in place at", update.archivePath, placed);
     SyncDirectory(DirectoryOf(update.archivePath));
   } catch (...) {

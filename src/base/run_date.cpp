@@ -6,11 +6,28 @@
 
 namespace kormel::base {
 
-std::string CurrentDateText() {
-  const platform::CalendarDate today = platform::Today();
+std::string CurrentDateText() { return DateTextOf(platform::Today()); }
+
+std::string DateTextOf(const platform::CalendarDate& date) {
   char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", today.month, today.day, today.year);
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
   return text;
+}
+
+platform::CalendarDate CalendarDateOf(const RunDate& date) {
+  platform::CalendarDate calendar;
+  int year = 0;
+  for (char c : date.dateText.substr(date.dateText.size() < 4 ? 0 : date.dateText.size() - 4)) {
+    if (c >= '0' && c <= '9') year = year * 10 + (c - '0');
+  }
+  int month = 0;
+  for (char c : date.monthText) {
+    if (c >= '0' && c <= '9') month = month * 10 + (c - '0');
+  }
+  calendar.year = year;
+  calendar.month = month;
+  calendar.day = date.dayOfMonth;
+  return calendar;
 }
 
 RunDate RunDateFromText(const std::string& dateText) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace kormel::base {
 
 /// The day of the year written with three digits, "001" to "366".
@@ -23,6 +25,12 @@ struct RunDate {
 
 /// The date of this moment as mm-dd-yyyy; reads the clock at every call.
 std::string CurrentDateText();
+
+/// `date` as mm-dd-yyyy.
+std::string DateTextOf(const platform::CalendarDate& date);
+
+/// The calendar date that `date`'s date text names.
+platform::CalendarDate CalendarDateOf(const RunDate& date);
 
 /// Works the run date out of a date text.
 RunDate RunDateFromText(const std::string& dateText);

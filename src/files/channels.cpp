@@ -249,9 +249,9 @@ void RefuseExisting(const platform::FileStatus& status, const Channel& ch,
     RaiseError(error::kPathFileAccessError, {doing, path, "Is a directory"});
   }
   if (ch.mode == OpenMode::input) return;
-  // A file without any write bit is read-only for every user, root too.
+  // A read-only file is refused to every user, root too.
   if (status.readOnly) {
-    RaiseError(error::kPathFileAccessError, {doing, path, std::string(kReadOnlyReason)});
+    RaiseError(error::kPathFileAccessError, {doing, path, std::string(platform::ReadOnlyReason())});
   }
   if (IsOpen(ch.key, status)) {
     RaiseError(error::kFileAlreadyOpen, {doing, path, kAlreadyOpen});

@@ -16,8 +16,6 @@ namespace {
 using platform::HostFault;
 using base::RaiseError;
 
-constexpr char kEndOfFileMark = '\x1a';
-
 }  // namespace
 
 // How the new content is weighed against the old with one read of the old
@@ -36,44 +34,41 @@ constexpr char kEndOfFileMark = '\x1a';
 // the old content, and a new log after a deleted one parts within its first
 // line.
 
-std::string TemporaryPathFor(const std::string& path) {
-  const std::size_t leafStart = platform::LeafStart(path);
-  const std::string directory = path.substr(0, leafStart);
-  const std::string leaf = path.substr(leafStart);
-  const std::size_t dot = leaf.rfind('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
-  return directory + "." + base::UpperCase(stem) + ".TMP";
-}
-
 std::unique_ptr<DayFile> DayFile::Open(const std::string& path,
                                        const platform::FileStatus& existing,
                                        const SameDayTest& sameDay, std::size_t blockSize) {
   std::string target = path;
   if (existing.exists) {
-    // A day file that is a link stays one: the file it leads to is replaced.
-    HostFault fault = platform::ResolvePath(path, target);
+    // A day file that is a link of the node's own stays one: the file it
+    // leads to is replaced. Another account's link is never followed.
+    HostFault fault = platform::FollowOwnLinks(path, target);
     if (fault == HostFault::none) fault = platform::CheckWritable(target);
     if (fault != HostFault::none) {
       RaiseError(OpenRefusal(fault, OpenMode::output), Refused(OpenDoing(OpenMode::output), path, fault));
     }
   }
-  const std::string tempPath = TemporaryPathFor(target);
-  // One that a killed run left behind; one that cannot go makes the create
-  // below fail, which says why.
-  platform::Disregard(platform::RemoveFile(tempPath));
-  int temp = -1;
-  HostFault fault = platform::CreateNew(tempPath, platform::Access::readWrite, temp);
+  // What killed runs left; a live run's files stay.
+  platform::RemoveDeadTemporaries(target);
+  // The failure names the day file, the name the sysop knows: the
+  // temporary name is the run's own business.
+  platform::TemporaryFile temp;
+  HostFault fault = platform::CreateTemporaryBeside(target, temp);
   if (fault != HostFault::none) {
-    RaiseError(CreateRefusal(fault, OpenMode::output), Refused("cannot create", tempPath, fault));
+    RaiseError(CreateRefusal(fault, OpenMode::output), Refused("cannot create", path, fault));
   }
-  std::unique_ptr<DayFile> file(new DayFile(target, tempPath, temp, blockSize));
+  std::unique_ptr<DayFile> file(new DayFile(target, temp, existing, blockSize));
   if (!existing.exists) return file;
 
-  platform::TakeOverAttributes(temp, existing);
-  platform::FileStatus created;
-  fault = platform::StatHandle(temp, created);
+  // A file that cannot go on belonging to whom it belongs stays as it is.
+  fault = platform::GiveOwnerOf(file->temp_, existing);
   if (fault != HostFault::none) {
-    RaiseError(CreateRefusal(fault, OpenMode::output), Refused("cannot create", tempPath, fault));
+    RaiseError(OpenRefusal(HostFault::accessDenied, OpenMode::output),
+               Refused(OpenDoing(OpenMode::output), path, fault));
+  }
+  platform::FileStatus created;
+  fault = platform::StatHandle(file->temp_, created);
+  if (fault != HostFault::none) {
+    RaiseError(CreateRefusal(fault, OpenMode::output), Refused("cannot create", path, fault));
   }
   if (existing.size == 0 || !sameDay(existing.modifiedNs, created.modifiedNs)) return file;
 
@@ -90,10 +85,12 @@ std::unique_ptr<DayFile> DayFile::Open(const std::string& path,
   return file;
 }
 
-DayFile::DayFile(std::string target, std::string tempPath, int temp, std::size_t blockSize)
+DayFile::DayFile(std::string target, platform::TemporaryFile temp,
+                 const platform::FileStatus& existing, std::size_t blockSize)
     : target_(std::move(target)),
-      tempPath_(std::move(tempPath)),
-      temp_(temp),
+      tempPath_(std::move(temp.path)),
+      existing_(existing),
+      temp_(temp.handle),
       // Room for the few bytes kept from one block to the next.
       blockSize_(std::max<std::size_t>(blockSize, 4)) {}
 
@@ -189,9 +186,7 @@ HostFault DayFile::Part() {
   }
   const std::string_view rest(block_.get() + (placed_ - oldAt_),
                               static_cast<std::size_t>(OldEnd() - placed_));
-  const bool lineEndLeft = rest.empty() || rest == "\r\n" ||
-                           (rest == "\n" && placed_ > 0 && lastTwo_[1] == '\r');
-  if (oldEnded_ && lineEndLeft) {
+  if (ReplacesWhereParting(rest, oldEnded_, placed_ > 0 && lastTwo_[1] == '\r')) {
     CloseOld();
     block_.reset();
     state_ = State::straight;
@@ -214,10 +209,10 @@ HostFault DayFile::FollowOld() {
   }
   if (fault != HostFault::none) return fault;
   CloseOld();
-  if (placed_ < 2 || lastTwo_[0] != '\r' || lastTwo_[1] != '\n') {
-    fault = Place("\r\n", 2);
-    if (fault != HostFault::none) return fault;
-  }
+  const std::size_t endSize = static_cast<std::size_t>(std::min<std::uint64_t>(placed_, 2));
+  const std::string_view lineEnd = LineEndAfter(std::string_view(lastTwo_ + 2 - endSize, endSize));
+  fault = Place(lineEnd.data(), lineEnd.size());
+  if (fault != HostFault::none) return fault;
   for (std::uint64_t at = 0; at < shared;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_, shared - at));
     std::size_t got = 0;
@@ -244,11 +239,21 @@ HostFault DayFile::Keep() {
   // A file that replaces the old content holds only lines that the mailer
   // log still holds, and is flushed before the log is deleted.
   if (fault == HostFault::none && flush_) fault = platform::SyncHandle(temp_);
+  // Readable by others only now that it is complete, as the old file was.
+  if (fault == HostFault::none) fault = platform::GiveAccessOf(temp_, existing_);
+  // Renamed while still open, so that its lock tells every other run that
+  // it is alive up to the moment it is the day file.
+  if (fault == HostFault::none) fault = platform::RenameOver(tempPath_, target_);
   if (fault == HostFault::none) {
     fault = platform::CloseHandle(temp_);
     temp_ = -1;
+    // The day file is in place; a close refused now takes none of it back.
+    if (fault != HostFault::none) {
+      state_ = State::done;
+      GiveUp();
+      return fault;
+    }
   }
-  if (fault == HostFault::none) fault = platform::RenameOver(tempPath_, target_);
   if (fault != HostFault::none) {
     GiveUp();
     return fault;

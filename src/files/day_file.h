@@ -2,9 +2,13 @@
 // second run on the same day neither loses the first run's lines nor
 // doubles them.
 //
-// The run's content goes into a temporary file beside the day file, which
-// takes the day file's place in one rename when the channel is closed; until
-// then the old day file stays as it was, whatever befalls the run. When the
+// The rule itself, which old day file counts as the run's day's and how the
+// new content is weighed against it, is files/day_rule.h's.
+//
+// The run's content goes into a temporary file beside the day file
+// (platform::CreateTemporaryBeside), which takes the day file's place in one
+// rename when the channel is closed; until then the old day file stays as it
+// was, whatever befalls the run. When the
 // old file was last changed on the run's day, its content (its bytes up to
 // the first end-of-file mark) is weighed against the new:
 // - new content that begins with the old one, a final CR LF of the old not
@@ -15,26 +19,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "files/day_rule.h"
 #include "platform/file_system.h"
+#include "platform/safe_files.h"
 
 namespace kormel::files {
 
-/// Whether a day file last changed at `changedNs` belongs to the run's day.
-/// `nowNs` is the time the file system gave a file it has just created, so
-/// that both times come from the same clock.
-using SameDayTest = std::function<bool(std::int64_t changedNs, std::int64_t nowNs)>;
-
 /// How much of the old content is read at a time.
 inline constexpr std::size_t kOldContentBlock = 512 * 1024;
-
-/// The name of the temporary file that stands in for the day file at `path`:
-/// hidden, beside it, and the same for every day number, so that one a
-/// killed run left behind is removed by the next run whatever its day.
-std::string TemporaryPathFor(const std::string& path);
 
 class DayFile {
  public:
@@ -75,7 +70,8 @@ class DayFile {
   void GiveUp();
 
  private:
-  DayFile(std::string target, std::string tempPath, int temp, std::size_t blockSize);
+  DayFile(std::string target, platform::TemporaryFile temp, const platform::FileStatus& existing,
+          std::size_t blockSize);
 
   platform::HostFault Place(const char* bytes, std::size_t count);
   platform::HostFault ReadOld(std::uint64_t keepFrom);
@@ -88,6 +84,7 @@ class DayFile {
 
   std::string target_;    // the day file, its links followed
   std::string tempPath_;
+  platform::FileStatus existing_;  // what the temporary file takes over
   int temp_ = -1;
   int old_ = -1;          // the old day file, while its content is weighed
   State state_ = State::straight;

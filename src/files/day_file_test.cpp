@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
-#include <random>
+#include <optional>
 
+#include "base/run_date.h"
 #include "files/channels.h"
+#include "platform/temporary_names.h"
 #include "channel_helpers.h"
+#include "day_content_cases.h"
 #include "test_support.h"
 
 namespace kormel::files {
@@ -33,9 +37,11 @@ class DayFileTest : public ::testing::Test {
   // Writes `content` as a day file over `old` (none when null), in pieces
   // of `piece` bytes, reading the old file `block` bytes at a time.
   std::string Rewrite(const std::string* old, const std::string& content, std::size_t piece,
-                      std::size_t block, const SameDayTest& sameDay = kSameDay) const {
+                      std::size_t block, const SameDayTest& sameDay = kSameDay,
+                      std::optional<fs::file_time_type> changed = {}) const {
     fs::remove(At("FDLOG.076"));
     if (old) Put("FDLOG.076", *old);
+    if (changed) fs::last_write_time(At("FDLOG.076"), *changed);
     platform::FileStatus status;
     // Without an old file the status says that it does not exist.
     platform::Disregard(platform::StatPath(At("FDLOG.076"), status));
@@ -45,7 +51,7 @@ class DayFileTest : public ::testing::Test {
       EXPECT_EQ(file->Write(content.data() + at, count), HostFault::none);
     }
     EXPECT_EQ(file->Keep(), HostFault::none);
-    EXPECT_FALSE(fs::exists(At(".FDLOG.TMP")));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"FDLOG.076"});
     return Get("FDLOG.076");
   }
   std::vector<std::string> Entries() const {
@@ -60,53 +66,10 @@ class DayFileTest : public ::testing::Test {
   test_support::ScratchDirectory scratch_{"day-file"};
 };
 
-// Lines of random letters, the same for the same seed.
-std::string RandomLines(unsigned seed, int count) {
-  std::mt19937 random(seed);
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    const int length = static_cast<int>(random() % 70);
-    for (int k = 0; k < length; ++k) text += static_cast<char>('a' + random() % 26);
-    text += "\r\n";
-  }
-  return text;
-}
-
 TEST_F(DayFileTest, NewContentReplacesTheOldWhenItBeginsWithItAndFollowsItOtherwise) {
-  const std::string earlier = RandomLines(1, 3000);
-  const std::string later = RandomLines(2, 3000);
-  const std::string sameStart = earlier.substr(0, 60000) + later;
-  const struct {
-    const char* what;
-    std::string old, content, result;
-  } cases[] = {
-      {"an empty old file", "", "A\r\n", "A\r\n"},
-      {"the kept log read again, longer", "A\r\n", "A\r\nB\r\n", "A\r\nB\r\n"},
-      {"the kept log read again, unchanged", "A\r\n", "A\r\n", "A\r\n"},
-      {"a new log after a deleted one", "A\r\n", "B\r\n", "A\r\nB\r\n"},
-      {"an old content without a last line end gets one", "A", "B\r\n", "A\r\nB\r\n"},
-      {"a bare LF is no line end", "A\n", "B\r\n", "A\n\r\nB\r\n"},
-      {"a line still being written, read again whole", "par\r\n", "partial\r\n", "partial\r\n"},
-      {"its final CR LF does not count", "A\r\n", "A", "A"},
-      {"nor its LF, when the CR was matched", "A\r\n", "A\rX\r\n", "A\rX\r\n"},
-      {"only one final CR LF is not counted", "A\r\n\r\n", "A\r\nB\r\n", "A\r\nB\r\n"},
-      {"a CR alone at the end counts", "A\r", "A\r\nB\r\n", "A\r\nB\r\n"},
-      {"a CR alone at the end, then other text", "A\r", "AB\r\n", "A\r\r\nAB\r\n"},
-      {"no new content keeps the old", "A\r\n", "", "A\r\n"},
-      {"no new content after an unended line", "A", "", "A\r\n"},
-      {"an old file of one empty line", "\r\n", "B\r\n", "B\r\n"},
-      {"parting in the last line", "AB\r\nC\r\n", "AB\r\nD\r\n", "AB\r\nC\r\nAB\r\nD\r\n"},
-      {"new content shorter than the old", "A\r\nB\r\n", "A\r\n", "A\r\nB\r\nA\r\n"},
-      {"the old content ends at its 1Ah", "A\r\n\x1a" "B\r\n", "A\r\nC\r\n", "A\r\nC\r\n"},
-      {"behind the 1Ah nothing is kept", "A\r\n\x1a" "B\r\n", "C\r\n", "A\r\nC\r\n"},
-      {"a 1Ah first: no old content", "\x1a" "A\r\n", "B\r\n", "B\r\n"},
-      {"many blocks read again", earlier, earlier + later, earlier + later},
-      {"many blocks, then new lines", earlier, later, earlier + later},
-      {"parting after many blocks", earlier, sameStart, earlier + sameStart},
-  };
   const std::size_t blocks[] = {4, 5, 7, 4096, kOldContentBlock};
   const std::size_t pieces[] = {1, 3, 1000, 1 << 30};
-  for (const auto& c : cases) {
+  for (const test_support::DayContentCase& c : test_support::DayContentCases()) {
     for (std::size_t block : blocks) {
       for (std::size_t piece : pieces) {
         if (c.content.size() > 5000 && (piece < 1000 || block < 4096)) continue;
@@ -124,6 +87,25 @@ TEST_F(DayFileTest, AFileOfAnotherDayOrNoneIsReplaced) {
   EXPECT_EQ(Rewrite(nullptr, "", 100, 4096), "");
 }
 
+TEST_F(DayFileTest, TheRunsDayIsToldByTheOldFilesTimeAgainstTheRunsDateAndTheNewFilesTime) {
+  const std::string old = "A\r\n";
+  const SameDayTest ofToday = RunDayTest(base::ComputeRunDate());
+  const fs::file_time_type now = fs::file_time_type::clock::now();
+  const struct {
+    const char* what;
+    std::chrono::hours age;
+    const char* result;
+  } cases[] = {
+      {"written just now", std::chrono::hours(0), "A\r\nB\r\n"},
+      {"dated tomorrow, a clock set back", std::chrono::hours(-24), "A\r\nB\r\n"},
+      {"dated next year", std::chrono::hours(-24 * 366), "A\r\nB\r\n"},
+      {"a year old", std::chrono::hours(24 * 366), "B\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Rewrite(&old, "B\r\n", 100, 4096, ofToday, now - c.age), c.result) << c.what;
+  }
+}
+
 TEST_F(DayFileTest, TheOldFileStaysUntilTheNewTakesItsPlace) {
   Put("FDLOG.076", "old\r\n");
   platform::FileStatus status;
@@ -132,7 +114,10 @@ TEST_F(DayFileTest, TheOldFileStaysUntilTheNewTakesItsPlace) {
     std::unique_ptr<DayFile> file = DayFile::Open(At("FDLOG.076"), status, kSameDay, 4);
     ASSERT_EQ(file->Write("new\r\n", 5), HostFault::none);
     EXPECT_EQ(Get("FDLOG.076"), "old\r\n");
-    EXPECT_EQ(Get(".FDLOG.TMP"), "old\r\nnew\r\n");
+    const std::vector<std::string> entries = Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(platform::IsTemporaryLeafOf(entries[0], "FDLOG")) << entries[0];
+    EXPECT_EQ(Get(entries[0]), "old\r\nnew\r\n");
     file->GiveUp();
   }
   EXPECT_EQ(Get("FDLOG.076"), "old\r\n");
@@ -162,18 +147,33 @@ TEST_F(DayFileTest, ALinkStaysALinkAndTheAttributesStay) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FDLOG.076", "real"}));
 }
 
-TEST(TemporaryPathFor, OneHiddenNameBesideTheFileForEveryDayNumber) {
-  EXPECT_EQ(TemporaryPathFor("/srv/logs/FDLOG.076"), "/srv/logs/.FDLOG.TMP");
-  EXPECT_EQ(TemporaryPathFor("/srv/logs/fdtrans.123"), "/srv/logs/.FDTRANS.TMP");
-  EXPECT_EQ(TemporaryPathFor("/srv/LOGSFDLOG.076"), "/srv/.LOGSFDLOG.TMP");
+TEST_F(DayFileTest, AKilledRunsLeftoversGoAndALiveRunsOrAPlantedNameStay) {
+  Put("FDLOG.076", "morning\r\n");
+  const std::string dead = platform::TemporaryLeaf("FDLOG.075", 1);
+  Put(dead, "left by a killed run");
+  Put(".FDLOG.TMP", "planted");
+  const std::string odd = ".FDLOG.076.zzzzzzzzzzzzzzzz.tmp";
+  Put(odd, "planted too");
+  platform::FileStatus status;
+  ASSERT_EQ(platform::StatPath(At("FDLOG.076"), status), platform::HostFault::none);
+  std::unique_ptr<DayFile> live = DayFile::Open(At("FDLOG.076"), status, kSameDay);
+  const std::vector<std::string> first = Entries();
+  EXPECT_EQ(first.size(), 4u);
+  EXPECT_FALSE(fs::exists(At(dead)));
+  // A second writer of the same day file finds the first one's alive.
+  std::unique_ptr<DayFile> second = DayFile::Open(At("FDLOG.076"), status, kSameDay);
+  EXPECT_EQ(Entries().size(), 5u);
+  second->GiveUp();
+  ASSERT_EQ(live->Write("evening\r\n", 9), HostFault::none);
+  ASSERT_EQ(live->Keep(), HostFault::none);
+  EXPECT_EQ(Get("FDLOG.076"), "morning\r\nevening\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".FDLOG.076.zzzzzzzzzzzzzzzz.tmp", ".FDLOG.TMP", "FDLOG.076"}));
 }
 
 // Through the channels, as the splitter writes them.
 TEST_F(DayFileTest, AChannelKeepsItsDayFileWhenItsStepClosesItAndGivesItUpAtTheEndOfTheRun) {
   Put("FDLOG.076", "morning\r\n");
-  Put(".FDLOG.TMP", "left by a killed run");
   OpenDayFile(At("FDLOG.076"), 4, kSameDay);
-  EXPECT_EQ(Get(".FDLOG.TMP"), "");
   WriteLine(4, "evening");
   CloseAll();
   EXPECT_EQ(Get("FDLOG.076"), "morning\r\n");
@@ -199,12 +199,11 @@ TEST_F(DayFileTest, AChannelRaisesWhatAnOutputOpenWouldBeforeAnythingIsWritten) 
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FDLOG.076", "FDTRANS.076"}));
 }
 
-TEST_F(DayFileTest, ADeviceIsWrittenAsInOutputMode) {
+TEST_F(DayFileTest, ADeviceIsNeverWritten) {
   if (!fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/null";
   fs::create_symlink("/dev/null", At("FDLOG.076"));
-  OpenDayFile(At("FDLOG.076"), 4, kSameDay);
-  WriteLine(4, "gone");
-  CloseChannels({4});
+  EXPECT_EQ(ErrorOf([&] { OpenDayFile(At("FDLOG.076"), 4, kSameDay); }), 75);
+  CloseAll();
   EXPECT_TRUE(fs::is_symlink(At("FDLOG.076")));
   EXPECT_EQ(Entries(), std::vector<std::string>{"FDLOG.076"});
 }

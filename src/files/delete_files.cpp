@@ -9,6 +9,7 @@
 #include "files/file_names.h"
 #include "files/host_path.h"
 #include "files/open_faults.h"
+#include "platform/safe_files.h"
 
 namespace kormel::files {
 namespace {
@@ -72,7 +73,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-void DeleteFiles(std::string_view name, const DeletionCheck& check) {
+void DeleteFiles(std::string_view name, const Removal& removal) {
   const CompletedName completed = CompleteName(name, Wildcards::allowed);
   if (completed.components.empty()) {
     RaiseError(error::kFileNotFound, {kDoing, std::string(name), "No file matches"});
@@ -96,7 +97,8 @@ void DeleteFiles(std::string_view name, const DeletionCheck& check) {
     std::string path = host.directory + match;
     // A name given in full that is a link names the file it leads to, the
     // one a program opening the name reads: that file goes, the link stays.
-    HostFault fault = named ? platform::ResolvePath(host.directory + match, path) : HostFault::none;
+    // Another account's link leads nowhere: nothing is deleted through it.
+    HostFault fault = named ? platform::FollowOwnLinks(host.directory + match, path) : HostFault::none;
     if (fault != HostFault::none) {
       RaiseError(DeletionRefusal(fault), Refused(kDoing, host.directory + match, fault));
     }
@@ -106,13 +108,14 @@ void DeleteFiles(std::string_view name, const DeletionCheck& check) {
     if (IsOpen(keyDirectory + base::UpperCase(match), status)) {
       RaiseError(error::kFileAlreadyOpen, {kDoing, path, "The file is open"});
     }
-    // A file without any write bit is read-only for every user, root too.
+    // A read-only file is refused to every user, root too.
     if (status.readOnly) {
-      RaiseError(error::kPathFileAccessError, {kDoing, path, std::string(kReadOnlyReason)});
+      RaiseError(error::kPathFileAccessError, {kDoing, path, std::string(platform::ReadOnlyReason())});
     }
-    if (check) {
+    if (removal) {
       const base::FailureSubject subject(kDoing, path);
-      check(status);
+      removal(path, status);
+      continue;
     }
     fault = platform::RemoveFile(path);
     if (fault != HostFault::none) RaiseError(DeletionRefusal(fault), Refused(kDoing, path, fault));

@@ -8,22 +8,23 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
 
 namespace kormel::files {
 
-/// Looks at a match just before it is deleted; raising keeps the file. What
-/// it raises is described as a failure to delete that file, with the reason
-/// it gives.
-using DeletionCheck = std::function<void(const platform::FileStatus& status)>;
+/// Deletes one match in place of the plain removal, given its host path (a
+/// link's target) and its status; raising keeps the file. What it raises is
+/// described as a failure to delete that file, with the reason it gives.
+using Removal = std::function<void(const std::string& path, const platform::FileStatus& status)>;
 
-/// Deletes every match, in name order. No match, or no such directory, raises
-/// 53; a match open on a channel 55; a read-only match (no write bit, for
-/// every user) or a refused deletion 75. Matches deleted before a failure
-/// stay deleted.
-void DeleteFiles(std::string_view name, const DeletionCheck& check = {});
+/// Deletes every match, in name order, each by `removal` when one is given.
+/// No match, or no such directory, raises 53; a match open on a channel 55;
+/// a read-only match (no write bit, for every user) or a refused deletion 75.
+/// Matches deleted before a failure stay deleted.
+void DeleteFiles(std::string_view name, const Removal& removal = {});
 
 /// True when `name` matches `pattern` (* and ?), a to z folded.
 bool MatchesPattern(std::string_view pattern, std::string_view name);

@@ -118,17 +118,21 @@ TEST_F(DeleteFilesTest, AFileOpenOnAChannelRaises55) {
   EXPECT_EQ(Left(), std::vector<std::string>{"FDLOG.076"});
 }
 
-TEST_F(DeleteFilesTest, TheCheckSeesEachMatchAndCanKeepIt) {
+TEST_F(DeleteFilesTest, TheRemovalHandedInTakesEachMatchAndCanKeepIt) {
   Make("A.LOG");
   Make("B.LOG");
+  std::vector<std::string> paths;
   std::vector<std::uint64_t> sizes;
   EXPECT_EQ(ErrorOf([&] {
-              DeleteFiles(In("*.LOG"), [&](const platform::FileStatus& status) {
+              DeleteFiles(In("*.LOG"), [&](const std::string& path, const platform::FileStatus& status) {
+                paths.push_back(path);
                 sizes.push_back(status.size);
                 if (sizes.size() == 2) base::RaiseError(base::error::kPermissionDenied);
+                platform::Disregard(platform::RemoveFile(path));
               });
             }),
             base::error::kPermissionDenied);
+  EXPECT_EQ(paths, (std::vector<std::string>{In("A.LOG"), In("B.LOG")}));
   EXPECT_EQ(sizes, (std::vector<std::uint64_t>{3, 3}));
   EXPECT_EQ(Left(), std::vector<std::string>{"B.LOG"});
 }

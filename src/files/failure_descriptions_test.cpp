@@ -62,7 +62,7 @@ TEST_F(FailureDescriptionTest, AnOpenNamesTheHostPathWhatItWasForAndWhy) {
        "kormel: cannot create " + dir + "/nodir/deeper/FDLOG.076: No such file or directory (error 76)"},
       {At("dir"), OpenMode::append, "kormel: cannot append to " + dir + "/DIR: Is a directory (error 75)"},
       {At("readonly"), OpenMode::output,
-       "kormel: cannot create " + dir + "/readonly: Read-only (no write permission bit set) (error 75)"},
+       "kormel: cannot create " + dir + "/readonly: " + std::string(platform::ReadOnlyReason()) + " (error 75)"},
       {"", OpenMode::input, "kormel: bad file name \"\": The name is empty (error 52)"},
       {"LOGS\\A\"B", OpenMode::output,
        "kormel: bad file name \"LOGS\\A\"B\": A character that names may not hold (error 64)"},
@@ -94,10 +94,11 @@ TEST_F(FailureDescriptionTest, ADeletionNamesTheFileOrThePatternAndWhy) {
   EXPECT_EQ(LineOf([&] { DeleteFiles(At("absent")); }),
             "kormel: cannot delete " + At("absent") + ": No such file (error 53)");
   EXPECT_EQ(LineOf([&] { DeleteFiles(At("kept")); }),
-            "kormel: cannot delete " + At("kept") + ": Read-only (no write permission bit set) (error 75)");
-  // A check handed in names only why; the deletion says of which file.
+            "kormel: cannot delete " + At("kept") + ": " + std::string(platform::ReadOnlyReason()) +
+                " (error 75)");
+  // A removal handed in names only why; the deletion says of which file.
   EXPECT_EQ(LineOf([&] {
-              DeleteFiles(At("changed"), [](const platform::FileStatus&) {
+              DeleteFiles(At("changed"), [](const std::string&, const platform::FileStatus&) {
                 base::RaiseError(70, base::Because("Changed since it was read"));
               });
             }),

@@ -137,6 +137,10 @@ CompletedName Complete(std::string_view name, Wildcards wildcards, Length length
     AddComponents(currentDirectory(completed.drive), completed.components, name);
   }
   AddComponents(rest, completed.components, name);
+  // The host's own device names, which its opens would take for the device.
+  if (!completed.components.empty() && platform::IsDeviceName(completed.components.back())) {
+    BadName(error::kDeviceUnavailable, name, "It names a device");
+  }
 
   completed.key = std::string(1, completed.drive) + ":";
   if (completed.components.empty()) completed.key += '\\';

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
+#include "base/text.h"
+#include "platform/host_shape.h"
 
 namespace kormel::files {
 namespace {
@@ -31,7 +33,6 @@ TEST(CompleteName, MakesEveryNameAFullUpperCasePath) {
       {"..\\..\\x", "C:\\X"},
       {"\\", "C:\\"},
       {"C:\\", "C:\\"},
-      {"LPT1", "C:\\SRV\\FIDO\\LPT1"},
       {"\xe4.log", "C:\\SRV\\FIDO\\\xe4.LOG"},
       // names are used as they stand: long components, dots and all
       {"\\srv\\LOGSFDLOG.123", "C:\\SRV\\LOGSFDLOG.123"},
@@ -41,6 +42,14 @@ TEST(CompleteName, MakesEveryNameAFullUpperCasePath) {
       {"kormel\xff.cfg", "C:\\SRV\\FIDO\\KORMEL\xff.CFG"},
   };
   for (const auto& c : cases) EXPECT_EQ(Completed(c.name), c.want) << c.name;
+  // A device of the design's is named with a colon; the host may have
+  // devices of its own names, which it would open whatever the directory.
+  for (const char* name : {"LPT1", "nul.log", "aux.txt"}) {
+    EXPECT_EQ(Completed(name), platform::IsDeviceName(name)
+                                   ? std::string("error 68")
+                                   : "C:\\SRV\\FIDO\\" + base::UpperCase(name))
+        << name;
+  }
 }
 
 TEST(CompleteName, RefusesNamesThatBreakTheRules) {

@@ -36,7 +36,9 @@ base::ErrorNumber OpenRefusal(HostFault fault, OpenMode mode) {
   if (base::ErrorNumber n = DeviceLevel(fault)) return n;
   switch (fault) {
     case HostFault::noDirectory: return error::kPathNotFound;
-    case HostFault::accessDenied: return error::kPathFileAccessError;
+    case HostFault::accessDenied:
+    case HostFault::notRegular:
+    case HostFault::foreignLink: return error::kPathFileAccessError;
     default: return OtherRefusal(mode);
   }
 }
@@ -58,7 +60,12 @@ base::ErrorNumber TransferRefusal(HostFault fault) {
 
 base::ErrorNumber DeletionRefusal(HostFault fault) {
   if (base::ErrorNumber n = DeviceLevel(fault)) return n;
-  return fault == HostFault::accessDenied ? error::kPathFileAccessError : error::kFileNotFound;
+  switch (fault) {
+    case HostFault::accessDenied:
+    case HostFault::notRegular:
+    case HostFault::foreignLink: return error::kPathFileAccessError;
+    default: return error::kFileNotFound;
+  }
 }
 
 void RaiseStatusRefusal(HostFault fault, OpenMode mode, const std::string& path) {

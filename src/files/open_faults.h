@@ -25,10 +25,6 @@ base::ErrorNumber TransferRefusal(platform::HostFault fault);
 /// other refusal that is not the device's own.
 base::ErrorNumber DeletionRefusal(platform::HostFault fault);
 
-/// The reason given for a file with no write permission bit at all, which
-/// kormel refuses to change for every user, root too.
-inline constexpr std::string_view kReadOnlyReason = "Read-only (no write permission bit set)";
-
 /// What an open in `mode` was doing, for a failure's description:
 /// "cannot open", "cannot create", "cannot append to".
 std::string_view OpenDoing(OpenMode mode);

@@ -11,6 +11,7 @@
 #include "files/host_path.h"
 #include "files/open_faults.h"
 #include "log/archive_command.h"
+#include "log/mailer_log_deletion.h"
 #include "log/maintenance_day.h"
 #include "log/run_command.h"
 #include "platform/file_system.h"
@@ -60,7 +61,7 @@ void ArchiveDayCopy(const base::RunSettings& settings, const base::RunDate& date
   const files::HostPath dayCopy = Locate(base::DayCopyName(settings, date));
   const std::string line = HostArchiveCommand(settings.archiver, archive.path(), dayCopy.path());
 
-  const int status = RunCommand(commandText, platform::CommandArguments(line), screen);
+  const int status = RunCommand(commandText, platform::CommandArguments(line), date, screen);
   if (status != 0) {
     RaiseError(error::kIllegalFunctionCall, {"the archive command failed:", line,
                                              "Exited with status " + std::to_string(status)});
@@ -97,24 +98,10 @@ void SyncDayFiles(const base::RunSettings& settings, const base::RunDate& date, 
   for (const std::string& directory : directories) Sync(directory);
 }
 
-// Deletes the mailer log only while it is the file the splitter read to its
-// end: one the mail program has written to since, or put in its place, is
-// held by another program (70) and stays.
-void DeleteMailerLog(const base::RunSettings& settings, const SplitOutcome& split) {
-  const platform::FileStatus& seen = split.mailerLog;
-  files::DeleteFiles(settings.mailerLog(), [&seen](const platform::FileStatus& now) {
-    if (now.device != seen.device || now.inode != seen.inode || now.size != seen.size ||
-        now.modifiedNs != seen.modifiedNs) {
-      RaiseError(error::kPermissionDenied,
-                 base::Because("The mail program has changed it since it was read"));
-    }
-  });
-}
-
 // month.bat of the current directory, in whatever case it is written, is
 // what the interpreter runs; without one the interpreter is given the name as
 // it stands and says itself that it found nothing.
-void RunMaintenanceBatch(platform::Console& screen) {
+void RunMaintenanceBatch(const base::RunDate& date, platform::Console& screen) {
   screen.EndLine();
   screen.Write("Executing monthly maintenance batch...");
   screen.EndLine();
@@ -123,8 +110,21 @@ void RunMaintenanceBatch(platform::Console& screen) {
   const bool found = batch.leafFound &&
                      platform::StatPath(batch.path(), status) == HostFault::none &&
                      status.isRegular;
+  if (found) {
+    // Another account's link at month.bat would have the run start a script
+    // of its choosing: it is opened as the file rules have it before the
+    // interpreter is given the name.
+    int handle = -1;
+    const HostFault fault = platform::OpenExisting(batch.path(), platform::Access::read, handle);
+    if (fault == HostFault::foreignLink || fault == HostFault::notRegular) {
+      RaiseError(files::OpenRefusal(fault, files::OpenMode::input),
+                 files::Refused("cannot run", batch.path(), fault));
+    }
+    // Only looked at: the interpreter opens it itself.
+    if (fault == HostFault::none) platform::Disregard(platform::CloseHandle(handle));
+  }
   RunCommand(kMaintenanceBatch,
-             platform::BatchArguments(kMaintenanceBatch, found ? batch.leaf : std::string()),
+             platform::BatchArguments(kMaintenanceBatch, found ? batch.leaf : std::string()), date,
              screen);
 }
 
@@ -146,7 +146,7 @@ void ArchiveAndMaintain(base::RunSettings& settings, const base::RunDate& date,
   }
 
   settings.maintenanceDay = MonthEndDay(settings.maintenanceDay, date.monthText, date.leapFlag);
-  if (date.dayOfMonth == settings.maintenanceDay) RunMaintenanceBatch(screen);
+  if (date.dayOfMonth == settings.maintenanceDay) RunMaintenanceBatch(date, screen);
 }
 
 }  // namespace kormel::log

@@ -6,8 +6,8 @@
 
 #include "base/output_names.h"
 #include "files/channels.h"
+#include "files/day_rule.h"
 #include "log/day_copy.h"
-#include "log/day_file_scope.h"
 #include "log/line_reader.h"
 #include "log/line_sorting.h"
 
@@ -136,7 +136,7 @@ SplitOutcome SplitLog(const base::RunSettings& settings, const base::RunDate& da
   if (fatal) files::OpenFile(FatalErrorsName(settings), channel::kFatalErrors, OpenMode::append);
   // The day's own files: a second run on the same day keeps what the first
   // one wrote there.
-  const files::SameDayTest sameDay = DayFileScope(date);
+  const files::SameDayTest sameDay = files::RunDayTest(date);
   if (history) {
     files::OpenDayFile(TransmissionHistoryName(settings, date), channel::kTransmissionHistory,
                        sameDay);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/failure.h"
+#include "files/run_date_variable.h"
 #include "platform/file_system.h"
 #include "platform/interpreter.h"
 #include "platform/process.h"
@@ -52,6 +53,15 @@ std::vector<std::string> CommandEnvironment(std::vector<std::string> environment
   return environment;
 }
 
+std::vector<std::string> WithRunDate(std::vector<std::string> environment, const base::RunDate& date) {
+  const std::string_view name = files::kRunDateVariable;
+  while (const std::optional<std::size_t> found = platform::FindEnvironmentEntry(environment, name)) {
+    environment.erase(environment.begin() + static_cast<std::ptrdiff_t>(*found));
+  }
+  environment.push_back(std::string(name) + "=" + files::RunDateValue(date));
+  return environment;
+}
+
 void CheckCommandLength(std::string_view commandText) {
   if (commandText.size() > kMaxCommandLength) {
     RaiseError(error::kIllegalFunctionCall,
@@ -61,7 +71,7 @@ void CheckCommandLength(std::string_view commandText) {
 }
 
 int RunCommand(std::string_view commandText, const std::vector<std::string>& arguments,
-               platform::Console& screen) {
+               const base::RunDate& date, platform::Console& screen) {
   CheckCommandLength(commandText);
 
   const std::vector<std::string> environment = platform::EnvironmentEntries();
@@ -72,7 +82,8 @@ int RunCommand(std::string_view commandText, const std::vector<std::string>& arg
   screen.ShowCursor();
   const platform::ProgramEnd end = platform::RunProgram(
       interpreter, argv,
-      CommandEnvironment(environment, ToolDirectory(), platform::StandardSearchPath()));
+      WithRunDate(CommandEnvironment(environment, ToolDirectory(), platform::StandardSearchPath()),
+                  date));
   if (end.fault != platform::StartFault::none) {
     RaiseError(end.fault == platform::StartFault::noResources ? error::kOutOfMemory
                                                               : error::kIllegalFunctionCall,

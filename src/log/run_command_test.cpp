@@ -41,9 +41,23 @@ TEST(CommandEnvironment, AppendsTheToolDirectoryToPath) {
   EXPECT_EQ(CommandEnvironment({"PATH=/bin"}, "", "/std"), (Env{"PATH=/bin"}));
 }
 
+TEST(WithRunDate, PutsTheRunsDateLastInPlaceOfAnyInherited) {
+  using Env = std::vector<std::string>;
+  const base::RunDate date = base::RunDateFromText("03-01-2024");
+  EXPECT_EQ(WithRunDate({"A=1", "PATH=/bin"}, date), (Env{"A=1", "PATH=/bin", "KORMEL_RUN_DATE=2024-03-01"}));
+  EXPECT_EQ(WithRunDate({"KORMEL_RUN_DATE=1996-03-16", "A=1", "KORMEL_RUN_DATE="}, date),
+            (Env{"A=1", "KORMEL_RUN_DATE=2024-03-01"}));
+  // POSIX names differ by case.
+  EXPECT_EQ(WithRunDate({"kormel_run_date=x"}, date), (Env{"kormel_run_date=x", "KORMEL_RUN_DATE=2024-03-01"}));
+}
+
 class RunCommandTest : public ::testing::Test {
  protected:
-  int Run(const std::string& line) { return RunCommand(line, platform::CommandArguments(line), screen_); }
+  int Run(const std::string& line) {
+    return RunCommand(line, platform::CommandArguments(line), date_, screen_);
+  }
+
+  base::RunDate date_ = base::RunDateFromText("12-31-1999");
 
   test_support::ScratchDirectory scratch_{"run-command"};
   const fs::path& dir_ = scratch_.path();
@@ -93,6 +107,11 @@ TEST_F(RunCommandTest, InterruptsReachTheCommandButNotKormel) {
   EXPECT_EQ(Run("kill -INT $$; sleep 1; exit 0"), 128 + 2);
   // ...while one sent to kormel, its parent, is ignored as long as it runs.
   EXPECT_EQ(Run("kill -INT $PPID; kill -QUIT $PPID; exit 4"), 4);
+}
+
+TEST_F(RunCommandTest, CommandsAreToldTheRunsDate) {
+  platform::EnvironmentOverride inherited("KORMEL_RUN_DATE", "2000-01-01");
+  EXPECT_EQ(Run("[ \"$KORMEL_RUN_DATE\" = 1999-12-31 ]"), 0);
 }
 
 TEST_F(RunCommandTest, CommandsFindKormelsArchiversAtTheEndOfPath) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kormel::platform {
@@ -28,6 +29,14 @@ enum class [[nodiscard]] HostFault {
   badMedium,     ///< medium not recognised
   nameTooLong,
   noMemory,
+  /// Something else than a regular file where a file is meant: a FIFO, a
+  /// socket or a device, which is never read, written or waited on.
+  notRegular,
+  /// A symbolic link (on Windows a reparse point) that neither this run's
+  /// user nor the administrator owns: never followed, since another account
+  /// may have put it where the run writes, to steer it at a file of its
+  /// choosing.
+  foreignLink,
   other,
 };
 
@@ -42,6 +51,16 @@ inline void Disregard(HostFault) {}
 /// a name not in its directory) gets the words of the code that stands for
 /// its kind.
 std::string ReasonOf(HostFault fault);
+
+/// The reason given for a file that is read-only for every user
+/// (`FileStatus::readOnly`), which kormel refuses to change, in the host's
+/// words for it.
+std::string_view ReadOnlyReason();
+
+/// The cause that the host's error code `code` (errno on POSIX, the last
+/// error on Windows) stands for, kept as the latest refusal for ReasonOf:
+/// for the platform's other files, which make host calls of their own.
+HostFault FaultOfHostCode(unsigned long code);
 
 /// What a stat of a path or handle tells.
 struct FileStatus {
@@ -89,8 +108,14 @@ HostFault ListDirectory(const std::string& path, std::vector<DirectoryEntry>& en
 /// removed, so that no name is ever completed against a guess.
 HostFault CurrentDirectory(std::string& path);
 
+/// Opens an existing regular file. A symbolic link at the name is followed
+/// only when it is this run's user's or the administrator's (checked on the
+/// link itself, with no gap between the check and the open; so on for the
+/// file it leads to), otherwise foreignLink; a FIFO, socket or device is
+/// never waited on: notRegular. A directory: accessDenied.
 HostFault OpenExisting(const std::string& path, Access access, int& handle);
-/// Creates a file that must not exist yet, for writing (or reading and writing).
+/// Creates a file that must not exist yet, for writing (or reading and
+/// writing); whatever stands at the name, a link included, makes it fail.
 HostFault CreateNew(const std::string& path, Access access, int& handle);
 HostFault ReadBlock(int handle, char* buffer, std::size_t capacity, std::size_t& got);
 HostFault ReadAt(int handle, std::uint64_t offset, char* buffer, std::size_t count,
@@ -131,9 +156,5 @@ HostFault ResolvePath(const std::string& path, std::string& resolved);
 /// none when this process may write to the file; the host's refusal otherwise
 /// (a file it may not write, an immutable file, a read-only file system).
 HostFault CheckWritable(const std::string& path);
-/// Gives an open file the attributes of `like` that say who may do what with
-/// it (on POSIX the permission bits, and where allowed the owner and group);
-/// a refusal leaves the file as it is.
-void TakeOverAttributes(int handle, const FileStatus& like);
 
 }  // namespace kormel::platform

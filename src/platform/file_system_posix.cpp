@@ -1,5 +1,7 @@
 // POSIX implementation of the file primitives.
 #include "platform/file_system.h"
+#include "platform/posix_faults.h"
+#include "platform/safe_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,10 +49,21 @@ HostFault SortOf(int err) {
   }
 }
 
+}  // namespace
+
 HostFault FaultOf(int err) {
   latestFault = SortOf(err);
   latestCode = err;
   return latestFault;
+}
+
+namespace {
+
+// A fault concluded here, not reported by the host: ReasonOf has its words.
+HostFault Concluded(HostFault fault) {
+  latestFault = fault;
+  latestCode = 0;
+  return fault;
 }
 
 // The code whose words stand for a fault of this kind.
@@ -69,6 +82,8 @@ int CodeOfKind(HostFault fault) {
     case HostFault::badMedium: return EMEDIUMTYPE;
     case HostFault::nameTooLong: return ENAMETOOLONG;
     case HostFault::noMemory: return ENOMEM;
+    case HostFault::notRegular: return ENXIO;
+    case HostFault::foreignLink: return ELOOP;
     case HostFault::other: return EINVAL;
   }
   return EINVAL;
@@ -100,8 +115,15 @@ int FlagsOf(Access access) {
 }  // namespace
 
 std::string ReasonOf(HostFault fault) {
+  if (fault == HostFault::notRegular) return "Not a regular file (a FIFO, socket or device)";
+  if (fault == HostFault::foreignLink) return "A symbolic link that another user owns";
   return std::strerror(fault == latestFault && latestCode != 0 ? latestCode : CodeOfKind(fault));
 }
+
+// No write permission bit at all: read-only for root too.
+std::string_view ReadOnlyReason() { return "Read-only (no write permission bit set)"; }
+
+HostFault FaultOfHostCode(unsigned long code) { return FaultOf(static_cast<int>(code)); }
 
 HostFault StatPath(const std::string& path, FileStatus& status) {
   status = FileStatus{};
@@ -151,13 +173,96 @@ HostFault CurrentDirectory(std::string& path) {
   return HostFault::none;
 }
 
+// How many links one name may lead through, as the kernel allows.
+constexpr int kMostLinks = 40;
+
+HostFault FollowOwnLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int step = 0; step <= kMostLinks; ++step) {
+    // The link is looked at through a handle of its own, so that its owner
+    // and its text are those of one and the same link.
+    const int at = open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (at < 0) return FaultOf(errno);
+    struct stat st;
+    if (fstat(at, &st) != 0) {
+      const int err = errno;
+      close(at);
+      return FaultOf(err);
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      close(at);
+      return HostFault::none;
+    }
+    if (st.st_uid != geteuid() && st.st_uid != 0) {
+      close(at);
+      return Concluded(HostFault::foreignLink);
+    }
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = readlinkat(at, "", text.data(), text.size());
+    const int err = errno;
+    close(at);
+    if (length < 0) return FaultOf(err);
+    if (static_cast<std::size_t>(length) >= text.size()) return FaultOf(ENAMETOOLONG);
+    text.resize(static_cast<std::size_t>(length));
+    if (text.empty()) return FaultOf(ENOENT);
+    if (text.front() != '/') {
+      const std::size_t slash = target.rfind('/');
+      text = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + text;
+    }
+    target = std::move(text);
+  }
+  return FaultOf(ELOOP);
+}
+
 HostFault OpenExisting(const std::string& path, Access access, int& handle) {
-  handle = open(path.c_str(), FlagsOf(access) | O_CLOEXEC);
-  return handle < 0 ? FaultOf(errno) : HostFault::none;
+  handle = -1;
+  std::string name = path;
+  for (int step = 0; step <= kMostLinks; ++step) {
+    std::string target;
+    HostFault fault = FollowOwnLinks(name, target);
+    if (fault != HostFault::none) return fault;
+    // A link put at the followed name meanwhile is refused here, and then
+    // looked at like the first one: nothing is opened through a link that
+    // was not checked.
+    const int fd = open(target.c_str(), FlagsOf(access) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ELOOP) {
+        name = std::move(target);
+        continue;
+      }
+      // A FIFO without a reader, opened for writing, or a device without its unit.
+      if (errno == ENXIO || errno == ENODEV) {
+        return Concluded(HostFault::notRegular);
+      }
+      return FaultOf(errno);
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      const int err = errno;
+      close(fd);
+      return FaultOf(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      close(fd);
+      if (S_ISDIR(st.st_mode)) return FaultOf(EISDIR);
+      return Concluded(HostFault::notRegular);
+    }
+    // Reads and writes of a regular file never block; the flag only kept a
+    // FIFO's open from waiting, and is dropped so that no call sees EAGAIN.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+      // Left on when the host refuses: a regular file pays it no heed.
+      if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      }
+    }
+    handle = fd;
+    return HostFault::none;
+  }
+  return FaultOf(ELOOP);
 }
 
 HostFault CreateNew(const std::string& path, Access access, int& handle) {
-  handle = open(path.c_str(), FlagsOf(access) | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  handle = open(path.c_str(), FlagsOf(access) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   return handle < 0 ? FaultOf(errno) : HostFault::none;
 }
 
@@ -292,21 +397,5 @@ HostFault CheckWritable(const std::string& path) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ? FaultOf(errno)
                                                                  : HostFault::none;
 }
-
-void TakeOverAttributes(int handle, const FileStatus& like) {
-  // Only root may give a file away; anyone may keep it as it is.
-  if (fchown(handle, like.owner, like.group) != 0) {
-    // The owner stays this process's; the bits below still hold.
-  }
-  if (fchmod(handle, static_cast<mode_t>(like.permissions)) != 0) {
-    // The bits of a newly created file stay.
-  }
-}
-
-}  // namespace kormel::platform
-
-namespace kormel::platform {
-
-HostFault RecordedFault(int code) { return FaultOf(code); }
 
 }  // namespace kormel::platform

@@ -2,6 +2,8 @@
 // themselves: the C runtime's open and stat would read in text mode (CR LF
 // folded, input ending at the first 1Ah) and give every file inode 0.
 #include "platform/file_system.h"
+#include "platform/safe_files.h"
+#include "platform/windows_files.h"
 
 #include "platform/windows_api.h"
 
@@ -75,6 +77,8 @@ HostFault SortOf(DWORD error) {
   }
 }
 
+}  // namespace
+
 HostFault FaultOf(DWORD error) {
   latestFault = SortOf(error);
   latestCode = error;
@@ -82,6 +86,8 @@ HostFault FaultOf(DWORD error) {
 }
 
 HostFault LastFault() { return FaultOf(GetLastError()); }
+
+namespace {
 
 // The code whose words stand for a fault of this kind.
 DWORD CodeOfKind(HostFault fault) {
@@ -99,6 +105,8 @@ DWORD CodeOfKind(HostFault fault) {
     case HostFault::badMedium: return ERROR_UNRECOGNIZED_MEDIA;
     case HostFault::nameTooLong: return ERROR_FILENAME_EXCED_RANGE;
     case HostFault::noMemory: return ERROR_NOT_ENOUGH_MEMORY;
+    case HostFault::notRegular: return ERROR_BAD_DEVICE;
+    case HostFault::foreignLink: return ERROR_ACCESS_DENIED;
     case HostFault::other: return ERROR_INVALID_FUNCTION;
   }
   return ERROR_INVALID_FUNCTION;
@@ -125,6 +133,8 @@ std::vector<HANDLE>& Handles() {
   return handles;
 }
 
+}  // namespace
+
 int Keep(HANDLE handle) {
   std::vector<HANDLE>& handles = Handles();
   const auto free = std::find(handles.begin(), handles.end(), INVALID_HANDLE_VALUE);
@@ -141,6 +151,8 @@ HANDLE HandleOf(int handle) {
   if (handle < 0 || static_cast<std::size_t>(handle) >= handles.size()) return INVALID_HANDLE_VALUE;
   return handles[static_cast<std::size_t>(handle)];
 }
+
+namespace {
 
 std::uint64_t Join(DWORD high, DWORD low) {
   return (static_cast<std::uint64_t>(high) << 32) | low;
@@ -177,6 +189,13 @@ HostFault StatOf(HANDLE handle, FileStatus& status) {
   return FaultOf(error);
 }
 
+// A fault concluded here, not reported by Windows: ReasonOf has its words.
+HostFault Concluded(HostFault fault) {
+  latestFault = fault;
+  latestCode = ERROR_SUCCESS;
+  return fault;
+}
+
 DWORD DesiredAccess(Access access) {
   switch (access) {
     case Access::read: return GENERIC_READ;
@@ -186,6 +205,8 @@ DWORD DesiredAccess(Access access) {
   return GENERIC_READ;
 }
 
+}  // namespace
+
 HostFault Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
                HANDLE& handle) {
   handle = INVALID_HANDLE_VALUE;
@@ -194,6 +215,8 @@ HostFault Open(const std::string& path, DWORD access, DWORD disposition, DWORD f
   handle = CreateFileW(system.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
   return handle == INVALID_HANDLE_VALUE ? LastFault() : HostFault::none;
 }
+
+namespace {
 
 HostFault OpenForProgram(const std::string& path, Access access, DWORD disposition, int& handle) {
   HANDLE opened;
@@ -220,9 +243,15 @@ HostFault SetAllocation(HANDLE handle, std::uint64_t size) {
 }  // namespace
 
 std::string ReasonOf(HostFault fault) {
+  if (fault == HostFault::notRegular) return "Not a file (a device or a pipe)";
+  if (fault == HostFault::foreignLink) return "A symbolic link or junction that another user owns";
   const DWORD code = fault == latestFault && latestCode != ERROR_SUCCESS ? latestCode : CodeOfKind(fault);
   return windows::SystemMessage(code);
 }
+
+std::string_view ReadOnlyReason() { return "The file has the read-only attribute"; }
+
+HostFault FaultOfHostCode(unsigned long code) { return FaultOf(static_cast<DWORD>(code)); }
 
 HostFault StatPath(const std::string& path, FileStatus& status) {
   status = FileStatus{};
@@ -314,7 +343,42 @@ HostFault CurrentDirectory(std::string& path) {
 }
 
 HostFault OpenExisting(const std::string& path, Access access, int& handle) {
-  return OpenForProgram(path, access, OPEN_EXISTING, handle);
+  handle = -1;
+  // The name itself, a reparse point not followed: held without sharing
+  // deletion until the file is open, so that what was checked cannot be
+  // swapped for another link in between.
+  HANDLE at = INVALID_HANDLE_VALUE;
+  const std::wstring system = SystemPath(path);
+  if (system.empty()) return HostFault::nameTooLong;
+  at = CreateFileW(system.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (at == INVALID_HANDLE_VALUE) {
+    // A sharing conflict with a program that holds the name for deletion is
+    // the same conflict the open itself would meet.
+    return LastFault();
+  }
+  const HostFault trusted = CheckLinkOwner(at);
+  if (trusted != HostFault::none) {
+    ::CloseHandle(at);
+    return trusted;
+  }
+  HostFault fault = OpenForProgram(path, access, OPEN_EXISTING, handle);
+  ::CloseHandle(at);
+  if (fault != HostFault::none) return fault;
+  const HANDLE opened = HandleOf(handle);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(opened) != FILE_TYPE_DISK || !GetFileInformationByHandle(opened, &info)) {
+    Disregard(CloseHandle(handle));
+    handle = -1;
+    return Concluded(HostFault::notRegular);
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    Disregard(CloseHandle(handle));
+    handle = -1;
+    return FaultOf(ERROR_ACCESS_DENIED);
+  }
+  return HostFault::none;
 }
 
 HostFault CreateNew(const std::string& path, Access access, int& handle) {
@@ -508,21 +572,5 @@ HostFault CheckWritable(const std::string& path) {
   return fault;
 }
 
-void TakeOverAttributes(int, const FileStatus&) {
-  // A file created in a folder gets that folder's inherited access list,
-  // which is what Windows gives every new file there; the day file's other
-  // attributes (read-only aside, which CheckWritable refused) are no part of
-  // its content.
-}
-
-}  // namespace kormel::platform
-
-namespace kormel::platform {
-
-HostFault RecordedFault(unsigned long code) { return FaultOf(static_cast<DWORD>(code)); }
-
-void* SystemHandleOf(int handle) { return HandleOf(handle); }
-
-int KeepSystemHandle(void* handle) { return Keep(static_cast<HANDLE>(handle)); }
 
 }  // namespace kormel::platform

@@ -53,4 +53,11 @@ std::size_t LeafStart(std::string_view path);
 /// separator is one.
 bool IsNetworkName(std::string_view name);
 
+/// True when the last component `leaf` of a name is one that the host
+/// opens as a device whatever its directory: on Windows CON, PRN, AUX, NUL,
+/// COM1 to COM9, LPT1 to LPT9, CONIN$ and CONOUT$, in any case, with or
+/// without an extension (NUL.LOG, aux.txt). Never on POSIX, where devices
+/// live in /dev and the file rules keep them out.
+bool IsDeviceName(std::string_view leaf);
+
 }  // namespace kormel::platform

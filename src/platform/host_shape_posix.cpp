@@ -34,4 +34,6 @@ std::size_t LeafStart(std::string_view path) {
 
 bool IsNetworkName(std::string_view) { return false; }
 
+bool IsDeviceName(std::string_view) { return false; }
+
 }  // namespace kormel::platform

@@ -94,4 +94,19 @@ bool IsNetworkName(std::string_view name) {
   return name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);
 }
 
+bool IsDeviceName(std::string_view leaf) {
+  // Windows looks at the name up to its first dot, trailing blanks not counted.
+  std::string_view base = leaf.substr(0, leaf.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string upper(base);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (upper == device) return true;
+  }
+  return upper.size() == 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
 }  // namespace kormel::platform

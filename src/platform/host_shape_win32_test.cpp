@@ -88,5 +88,16 @@ TEST(HostShape, EachDriveHasItsOwnCurrentDirectory) {
   EXPECT_EQ(DriveCurrentDirectory('C', path), HostFault::noFile);
 }
 
+TEST(HostShape, KnowsWindowsDeviceNamesInAnyCaseWithOrWithoutAnExtension) {
+  for (const char* name : {"CON", "prn", "Aux", "NUL", "NUL.LOG", "aux.txt", "COM1", "com9.dat", "LPT1",
+                           "lpt9", "CONIN$", "conout$.x", "NUL .LOG", "nul.a.b"}) {
+    EXPECT_TRUE(IsDeviceName(name)) << name;
+  }
+  for (const char* name : {"NULL", "COM0", "COM10", "LPT", "CONIN", "AUXI.LOG", "FDLOG.076", "xNUL",
+                           "", ".NUL", "CON1"}) {
+    EXPECT_FALSE(IsDeviceName(name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace kormel::platform

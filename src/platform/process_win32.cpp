@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/recorded_fault.h"
+#include "platform/windows_files.h"
 #include "platform/windows_text.h"
 
 namespace kormel::platform {
@@ -141,7 +141,7 @@ ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>
 
 ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment, int output) {
-  return Run(program, arguments, environment, static_cast<HANDLE>(SystemHandleOf(output)));
+  return Run(program, arguments, environment, HandleOf(output));
 }
 
 std::vector<std::string> EnvironmentEntries() {

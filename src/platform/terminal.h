@@ -26,7 +26,9 @@ Console& Screen();
 /// more (SIGPIPE) does not end the run.
 void InstallInterruptHandlers();
 
-/// True when both standard input and standard output are terminals.
+/// True when both standard input and standard output are terminals, and a
+/// person can see them: on Windows, not a console of a window station that
+/// nobody sees (a service, a task run while nobody is logged on).
 bool InteractiveConsole();
 
 /// Opens /dev/null on whichever of the standard streams the program was

@@ -8,6 +8,7 @@
 // cursor information, which every console obeys.
 #include "platform/terminal.h"
 
+#include "platform/window_station.h"
 #include "platform/windows_api.h"
 
 #include <cstdlib>
@@ -155,8 +156,11 @@ void InstallInterruptHandlers() { SetConsoleCtrlHandler(RestoreAndEnd, TRUE); }
 
 bool InteractiveConsole() {
   DWORD mode;
+  // A console that nobody can see (a task run while nobody is logged on, a
+  // service) would wait for ever.
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
-         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) &&
+         windows::SeenWindowStation(windows::ProcessWindowStationFlags());
 }
 
 namespace {

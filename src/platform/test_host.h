@@ -23,8 +23,10 @@ class EnvironmentOverride {
   std::optional<std::string> saved_;
 };
 
-/// The host path of a file that can be opened for output but refuses every
-/// write as a full disk; empty where the host has none.
+/// The host path of a regular file that can be opened for output but
+/// refuses every write as a full disk, on a file system of its own that
+/// also refuses the bytes of files created beside it; empty where the host
+/// cannot give the test one.
 std::string AlwaysFullFile();
 
 }  // namespace kormel::platform

@@ -1,4 +1,5 @@
-# The read-only attribute refuses writing and deleting with 75, as on DOS.
+# The read-only attribute refuses writing and deleting with 75, as on DOS,
+# and the failure line says so in Windows' words, not a permission bit's.
 # As root, wine opens a read-only file for writing all the same, so these
 # cases run as the ordinary user nobody, with a wine prefix of its own (a
 # copy of the build's, made the user's) and its own wineserver.
@@ -69,6 +70,7 @@ if user_prefix; then
   expect_status_zero
   expect_record 75 1996-03-16
   expect_failure_line 75 FDFATAL.ERR
+  expect_grep stderr 'has the read-only attribute'
   expect_content LOGS/FDFATAL.ERR < <(crlf '-- 03-15-1996' '! old error')
   expect_exists ACTIVITY.LOG
 fi
@@ -84,6 +86,7 @@ if user_prefix; then
   expect_status_zero
   expect_record 75 1996-03-16
   expect_failure_line 75 FDLOG.076
+  expect_grep stderr 'has the read-only attribute'
   expect_content LOGS/FDLOG.076 < <(crlf 'morning')
   expect_exists ACTIVITY.LOG
   [ -z "$(ls -A LOGS | grep -v '^FDLOG.076$')" ] || fail "LOGS holds $(ls -A LOGS | tr '\n' ' ')"
@@ -99,6 +102,7 @@ if user_prefix; then
   expect_status_zero
   expect_record 75 1996-03-16
   expect_failure_line 75 ACTIVITY.LOG
+  expect_grep stderr 'has the read-only attribute'
   expect_exists ACTIVITY.LOG
   expect_content LOGS/FDLOG.076 < <(crlf 'a line')
 fi

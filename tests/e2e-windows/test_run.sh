@@ -1,6 +1,6 @@
 # kormel.exe's run as a whole under wine: the road of one run with names on
 # two drives, the split of the bundled sample log against the Linux build's,
-# and the failures that stop a run before its files (53, 64, 68).
+# and the failures that stop a run before its files (53, 64, 68, a device's name).
 source "$(dirname "$0")/lib.sh"
 source "$WINDOWS_E2E_DIR/../e2e/screen.sh"
 SAMPLES=$WINDOWS_E2E_DIR/../../samples
@@ -90,6 +90,19 @@ done <<'CASES'
 CASES
 [ "$(ls)" = "$(printf '%s\n' ACTIVITY.LOG kormel.cfg kormel.err screen stderr)" ] ||
   fail "files beside the run's own: $(ls | tr '\n' ' ')"
+
+windows_test "a mailer log with a device's name (NUL.LOG, aux.txt, COM1, conout\$) is 68: nothing opened or waited on"
+mkdir LOGS
+for log in NUL.LOG aux.txt COM1 'conout$' lpt9.x; do
+  rm -f kormel.err stderr
+  crlf "$log" Y Y N N N 'LOGS\' 0 end >kormel.cfg
+  run_exe 1996-03-16
+  expect_status_zero
+  grep -qa "Error number - 68 " kormel.err 2>/dev/null ||
+    fail "$log: no record of 68: $(tr '\r\n' ' |' <kormel.err 2>/dev/null | head -c 200)"
+  expect_failure_line 68 "$log"
+  [ -z "$(ls LOGS)" ] || fail "$log: the destination holds $(ls LOGS)"
+done
 
 windows_test "a % in a name of the archive command is 64 before cmd.exe runs: day files kept, no archive"
 recording_standin PKZIP 1

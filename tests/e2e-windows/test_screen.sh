@@ -63,4 +63,24 @@ run_in_pane TERM=xterm NO_COLOR=1
 expect_grep pane 'Working...Done!'
 ! grep -q "${ESC}\[9[47]m" pane || fail "colours despite NO_COLOR: $(cat -v pane | head -12)"
 
+# A person at a console sees the fatal report and its key prompt: under wine
+# every program is on the visible window station (wine cannot make the
+# unseen one of a service, which skips the prompt), so the prompt waits for
+# a key here, and the run ends once one is pressed.
+windows_test "a fatal report on a console waits for a key, then the run ends"
+mkdir kormel.err
+run_in_pane TERM=xterm NO_COLOR=1 &
+waiter=$!
+for i in $(seq 300); do
+  tm capture-pane -p -t k 2>/dev/null | grep -q 'Hit any key to return to system' && break
+  sleep 0.1
+done
+tm capture-pane -p -t k | grep -q 'Hit any key to return to system' ||
+  fail "no key prompt on the console: $(tm capture-pane -p -t k | head -12)"
+[ ! -e status ] || fail "the run ended without waiting for a key"
+tm send-keys -t k x
+wait "$waiter"
+expect_content status <<<0
+expect_grep pane 'Path/File access error'
+
 summary

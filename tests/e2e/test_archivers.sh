@@ -173,20 +173,20 @@ done
 TEST "ZIP: work copies that killed runs left go; one a live run holds locked stays, and so does another account's"
 # A killed run's copy of the archive, a live run's (its lock held, here by
 # this shell), and a file of another account that looks like one.
-head -c 100000 /dev/urandom >.W.ZIP.kormel-work.copy.1.1.dead
-head -c 100 /dev/urandom >.W.ZIP.kormel-work.copy.2.1.live
-head -c 100 /dev/urandom >.W.ZIP.kormel-work.copy.3.1.other
-chown nobody .W.ZIP.kormel-work.copy.3.1.other
-exec 9<.W.ZIP.kormel-work.copy.2.1.live
+head -c 100000 /dev/urandom >.W.ZIP.00000000000000d1.tmp
+head -c 100 /dev/urandom >.W.ZIP.00000000000000a1.tmp
+head -c 100 /dev/urandom >.W.ZIP.00000000000000c1.tmp
+chown nobody .W.ZIP.00000000000000c1.tmp
+exec 9<.W.ZIP.00000000000000a1.tmp
 flock 9
 day_copy FDLOG.076 "2024-03-16 09:00" 'morning\r\n'
 archive ZIP W.ZIP FDLOG.076
 expect_status_zero
 expect_entry_bytes W.ZIP FDLOG.076 'morning\r\n'
-[ "$(ls -A | grep 'kormel-work' | tr '\n' ' ')" = ".W.ZIP.kormel-work.copy.2.1.live .W.ZIP.kormel-work.copy.3.1.other " ] ||
-  fail "work left beside the archive: $(ls -A | grep kormel-work | tr '\n' ' ')"
+[ "$(ls -A | grep '\.tmp$' | tr '\n' ' ')" = ".W.ZIP.00000000000000a1.tmp .W.ZIP.00000000000000c1.tmp " ] ||
+  fail "work left beside the archive: $(ls -A | grep '\.tmp$' | tr '\n' ' ')"
 exec 9<&-
-rm -f .W.ZIP.kormel-work.*
+rm -f .W.ZIP.*.tmp
 
 TEST "ZIP: a time kept only in DOS form, rounded up to midnight, is still of the day before"
 # zip -X leaves out the exact time, as DOS archivers did: 23:59:59 is kept as

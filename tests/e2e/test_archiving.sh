@@ -106,6 +106,23 @@ expect_entry "${dest}FDLOG03.ZIP" FDLOG.076 want.log
 expect_missing ACTIVITY.LOG
 expect_missing kormel.err
 
+TEST "the archiver and month.bat are told the run's date, in place of one kormel inherited"
+archiving_config Y Z M LOGS/ 16
+mkdir LOGS
+mailer_log "* one line"
+fake PKZIP <<'EOF'
+env >pkzip.env
+exec "$REAL/PKZIP" "$@"
+EOF
+printf 'env >batch.env\n' >month.bat
+KORMEL_RUN_DATE=2000-01-01 with_fakes run_kormel 1996-03-16
+expect_status_zero
+for recorded in pkzip.env batch.env; do
+  grep '^KORMEL_RUN_DATE=' "$recorded" >"$recorded.date"
+  expect_content "$recorded.date" <<<"KORMEL_RUN_DATE=1996-03-16"
+done
+expect_entries LOGS/FDLOG03.ZIP FDLOG.076
+
 TEST "a destination of 48 characters still runs, one of 49 raises 5 before anything runs"
 for length in 48 49; do
   dest=$(printf 'd%.0s' $(seq 2 "$length"))/

@@ -11,7 +11,7 @@ day_of_march() { date -u -d "1996-03-01 $(($1 - 1)) days" '+%F %j'; }
 march_log() { mailer_log "* session of day $1" "plain line $1" "+ sent FDLOG $1"; cp want.log "want.$1"; }
 # expect_clean DIR: no journal, copy or work directory left in DIR.
 expect_clean() {
-  [ -z "$(ls -A "$1" | grep -e kormel-journal -e kormel-new -e kormel-archive)" ] ||
+  [ -z "$(ls -A "$1" | grep -e kormel-journal -e "\.tmp$" -e kormel-archive)" ] ||
     fail "left in $1: $(ls -A "$1" | tr '\n' ' ')"
 }
 

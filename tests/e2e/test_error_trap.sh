@@ -1,7 +1,7 @@
 # The error trap: its screen lines, its records in kormel.err, the fatal
 # report when the record cannot be written, and failures while the mailer
 # log is being split.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/fault_helpers.sh"
 source "$(dirname "$0")/screen.sh"
 
 
@@ -111,24 +111,34 @@ cmp -s MAIL/ACTIVITY.LOG LOGS/FDLOG.076 || fail "the day copy differs from the l
 TEST "the day copy's write-out fails with a full disk: 61"
 good_setup
 crlf 'a line' >MAIL/ACTIVITY.LOG
-ln -s /dev/full LOGS/FDLOG.076
-run_kormel 1996-03-16
-expect_status_zero
-{ summary_lines; trap_unknown_screen; } | expect_content screen
-unknown_record 03-16-1996 61 | expect_content kormel.err
-expect_failure_line 61 "kormel: cannot write to $CASE_DIR/LOGS/FDLOG.076: No space left on device (error 61)"
+# FDFATAL.ERR's header fits in the room its old text left in its block.
+crlf '-- 03-15-1996' '! old' >LOGS/FDFATAL.ERR
+if need_tmpfs; then
+  on_small_disk LOGS 0
+  expect_status_zero
+  { summary_lines; trap_unknown_screen; } | expect_content screen
+  unknown_record 03-16-1996 61 | expect_content kormel.err
+  expect_failure_line 61 "kormel: cannot write to $CASE_DIR/LOGS/FDLOG.076: No space left on device (error 61)"
+fi
 
 TEST "a failure while the run ends its files: the fatal report, and the others are still closed"
 good_setup
 { crlf '+ sent' '~ ok' '! bad'; head -c 40000 /dev/zero | tr '\0' 'L'; } >MAIL/ACTIVITY.LOG
-ln -s /dev/full LOGS/FDTRANS.076
-run_kormel 1996-03-16
-expect_status_zero
-{ summary_lines; trap_unknown_screen; printf '\r\n'; } >want
-expect_screen_starts want
-expect_fatal_report "Disk full" "$screen_rest"
-unknown_record 03-16-1996 5 | expect_content kormel.err
-expect_missing LOGS/FDLOG.076
-expect_content LOGS/FDFATAL.ERR < <(crlf '-- 03-16-1996' '! bad')
+if need_tmpfs; then
+  # A line too long stops the pass (5) before anything is written out;
+  # FDFATAL.ERR, no day file that the end of the run gives up, then finds
+  # the disk full as the end of the run closes it. A block of it is taken,
+  # since a tmpfs of no size would have none.
+  head -c 4096 /dev/zero >LOGS/filler
+  on_small_disk LOGS 0
+  expect_status_zero
+  { summary_lines; trap_unknown_screen; printf '\r\n'; } >want
+  expect_screen_starts want
+  expect_fatal_report "Disk full" "$screen_rest"
+  unknown_record 03-16-1996 5 | expect_content kormel.err
+  expect_missing LOGS/FDLOG.076
+  expect_missing LOGS/FDTRANS.076
+  expect_content LOGS/FDFATAL.ERR </dev/null
+fi
 
 summary

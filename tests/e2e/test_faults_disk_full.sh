@@ -125,6 +125,8 @@ if need_tmpfs; then
   SMALL_DISK_FREE_INODES=0 on_small_disk LOGS 512
   expect_status_zero
   expect_errors 67
+  # Named by the day file the sysop knows, not by its temporary file.
+  expect_failure_line 67 "kormel: cannot create $CASE_DIR/LOGS/FDTRANS.$DAY: No space left on device"
   expect_unchanged ACTIVITY.LOG LOGS/FDFATAL.ERR
   expect_missing LOGS/FDTRANS.$DAY
   expect_missing LOGS/FDLOG.$DAY
@@ -204,7 +206,7 @@ rerun_on_full_disk() {
   expect_grep stderr "$said"
   expect_unchanged ACTIVITY.LOG "LOGS/FDLOG03.$extension"
   expect_same LOGS/FDLOG.$DAY ACTIVITY.LOG
-  [ -z "$(ls -A LOGS | grep '^\.kormel-archive\|kormel-journal\|kormel-work')" ] || fail "work left behind: $(ls -A LOGS)"
+  [ -z "$(ls -A LOGS | grep '^\.kormel-archive\|kormel-journal\|\.tmp$')" ] || fail "work left behind: $(ls -A LOGS)"
 
   rm kormel.err
   run_kormel "$RUN_DATE"

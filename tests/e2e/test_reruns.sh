@@ -23,7 +23,7 @@ errors() { split_model "$1" model Y Y "$DATE_TEXT" >/dev/null && tail -n +2 mode
 
 # expect_no_temporary_files: no day file's stand-in is left in LOGS.
 expect_no_temporary_files() {
-  local left; left=$(find LOGS -name '.*.TMP')
+  local left; left=$(find LOGS -name '.*.tmp')
   [ -z "$left" ] || fail "left behind: $left"
 }
 
@@ -114,6 +114,50 @@ if need_split_model; then
   expect_content LOGS/FDFATAL.ERR < <(crlf "-- 02-29-2024"; errors feb29; crlf "-- 03-01-2024"; errors mar01)
 fi
 
+TEST "a run that starts at 23:59:59 and writes after midnight follows its own day's files of 23:55"
+if need_split_model; then
+  # The run's clock starts yesterday just before midnight; the file system's
+  # clock, which dates the files it writes, is already on today.
+  day=$(date -d yesterday +%Y-%m-%d)
+  mkdir LOGS
+  config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
+  log 9 300 >ACTIVITY.LOG
+  cp ACTIVITY.LOG earlier
+  run_kormel "$day"
+  trans=$(ls LOGS/FDTRANS.*) copy=$(ls LOGS/FDLOG.*)
+  touch -d "$day 23:55" "$trans" "$copy"
+  log 10 300 >ACTIVITY.LOG
+  cp ACTIVITY.LOG later
+  timeout 120 "$AT_DATE" "$day 23:59:59" "$KORMEL" >screen 2>stderr </dev/null
+  status=$?
+  expect_status_zero
+  expect_errors
+  [ "$(stat -c %Y "$trans")" -ge "$(date -d "$day + 1 day 00:00" +%s)" ] ||
+    fail "$trans was not written after midnight"
+  expect_content "$trans" < <(history earlier; history later)
+  expect_content "$copy" < <(cat earlier later)
+  expect_no_temporary_files
+fi
+
+TEST "day files dated tomorrow (a clock set back) are followed, not replaced"
+if need_split_model; then
+  today=$(date +%Y-%m-%d)
+  mkdir LOGS
+  config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
+  log 11 300 >ACTIVITY.LOG
+  cp ACTIVITY.LOG earlier
+  run_kormel "$today"
+  trans=$(ls LOGS/FDTRANS.*) copy=$(ls LOGS/FDLOG.*)
+  touch -d "$(date -d tomorrow +%Y-%m-%d) 12:00" "$trans" "$copy"
+  log 12 300 >ACTIVITY.LOG
+  cp ACTIVITY.LOG later
+  run_kormel "$today"
+  expect_status_zero
+  expect_errors
+  expect_content "$trans" < <(history earlier; history later)
+  expect_content "$copy" < <(cat earlier later)
+fi
+
 TEST "day files of an earlier day are replaced: a year before, or the day before when that has another number"
 mkdir LOGS
 config ACTIVITY.LOG N Y Y N N LOGS/ 0 end
@@ -154,8 +198,8 @@ expect_no_temporary_files
 TEST "stand-ins a killed run left behind are removed by the next run, whatever its day"
 mkdir LOGS
 config ACTIVITY.LOG N Y N N N LOGS/ 0 end
-printf 'half a day cop' >LOGS/.FDLOG.TMP
-printf '*half a histo' >LOGS/.FDTRANS.TMP
+printf 'half a day cop' >LOGS/.FDLOG.076.0123456789abcdef.tmp
+printf '*half a histo' >LOGS/.FDTRANS.076.0123456789abcdef.tmp
 crlf '*new day' >ACTIVITY.LOG
 run_kormel 1996-03-17
 expect_errors

@@ -249,7 +249,7 @@ expect_error 55
 expect_unchanged LOGS/FDLOG.076
 expect_unchanged LOGS/FDFATAL.ERR
 expect_unchanged LOGS/FDTRANS.076
-expect_missing LOGS/.FDTRANS.TMP
+expect_missing LOGS/.FDTRANS.*.tmp
 
 TEST "a missing mailer log raises 53 before any output is touched"
 mkdir LOGS
@@ -298,7 +298,7 @@ run_kormel $DAY
 expect_error 75
 expect_unchanged LOGS/FDFATAL.ERR
 expect_missing LOGS/FDTRANS.076
-expect_missing LOGS/.FDTRANS.TMP
+expect_missing LOGS/.FDTRANS.*.tmp
 
 TEST "a line of 32,767 bytes raises 5; FDFATAL.ERR holds the lines before it, the day files stay"
 mkdir LOGS
@@ -319,8 +319,8 @@ expect_unchanged ACTIVITY.LOG
 expect_unchanged LOGS/FDLOG.076
 expect_unchanged LOGS/FDTRANS.076
 expect_content LOGS/FDFATAL.ERR < <(crlf "$HEADER" '!one')
-expect_missing LOGS/.FDLOG.TMP
-expect_missing LOGS/.FDTRANS.TMP
+expect_missing LOGS/.FDLOG.*.tmp
+expect_missing LOGS/.FDTRANS.*.tmp
 
 TEST "a line of 32,766 bytes is still read"
 mkdir LOGS
@@ -331,12 +331,14 @@ expect_missing kormel.err
 expect_content LOGS/FDLOG.076 <ACTIVITY.LOG
 
 TEST "a disk that fills while FDFATAL.ERR is written: 61, and the day files stay as they were"
-mkdir LOGS
-if [ ! -w /dev/full ]; then
-  SKIP "no writable /dev/full"
+mkdir LOGS FULL
+# FDFATAL.ERR is the node's own link to a file on a disk that is full (a
+# tmpfs of one block, taken), mounted for the run alone.
+if ! unshare -m sh -c 'mount -t tmpfs -o size=4k tmpfs FULL' 2>/dev/null; then
+  SKIP "cannot mount a tmpfs inside unshare -m here"
 else
   split_config Y Y
-  ln -s /dev/full LOGS/FDFATAL.ERR
+  ln -s ../FULL/FDFATAL.ERR LOGS/FDFATAL.ERR
   crlf 'morning' >LOGS/FDLOG.076
   crlf '*morning' >LOGS/FDTRANS.076
   keep LOGS/FDLOG.076
@@ -344,13 +346,16 @@ else
   # More "!" lines than a buffer holds, so that the write fails during the pass.
   awk 'BEGIN { for (i = 0; i < 100000; i++) printf "%s line %05d of the log\r\n", (i % 2 ? "!" : "*"), i }' >ACTIVITY.LOG
   keep ACTIVITY.LOG
-  run_kormel $DAY
+  unshare -m bash -c 'mount -t tmpfs -o size=4k tmpfs FULL && head -c 4096 /dev/zero >FULL/filler 2>/dev/null
+    : >FULL/FDFATAL.ERR && exec timeout 120 "$AT_DATE" "$1 10:00:00" "$2" >screen 2>stderr </dev/null' full "$DAY" "$KORMEL"
+  status=$?
   expect_error 61
+  expect_failure_line 61 "LOGS/FDFATAL.ERR: No space left on device"
   expect_unchanged ACTIVITY.LOG
   expect_unchanged LOGS/FDLOG.076
   expect_unchanged LOGS/FDTRANS.076
-  expect_missing LOGS/.FDLOG.TMP
-  expect_missing LOGS/.FDTRANS.TMP
+  expect_missing LOGS/.FDLOG.*.tmp
+  expect_missing LOGS/.FDTRANS.*.tmp
 fi
 
 summary

@@ -235,12 +235,12 @@ for point in mid-data after-directory; do
   KORMEL_ZIP_KILL_AT=$point pkzip MONTH.ZIP FDLOG.002
   expect_status 137
   expect_old_month
-  ls -A | grep -q '^\.MONTH\.ZIP\.kormel-work\.copy\.' || fail "no copy left by the kill: $(ls -A | tr '\n' ' ')"
+  ls -A | grep -q '^\.MONTH\.ZIP\.[0-9a-f]*\.tmp$' || fail "no copy left by the kill: $(ls -A | tr '\n' ' ')"
   # The next run, killed in its turn, still removes the first one's copy.
   KORMEL_ZIP_KILL_AT=$point pkzip NEW.ZIP FDLOG.002
   expect_status 137
   expect_missing NEW.ZIP
-  [ "$(ls -A | grep -c 'kormel-work')" = 1 ] && ls -A | grep -q '^\.NEW\.ZIP\.kormel-work\.copy\.' ||
+  [ "$(ls -A | grep -c '\.tmp$')" = 1 ] && ls -A | grep -q '^\.NEW\.ZIP\.[0-9a-f]*\.tmp$' ||
     fail "the copies left: $(ls -A | tr '\n' ' ')"
   recover .
   expect_status 0
@@ -288,7 +288,7 @@ for case in "append FDLOG.004" "replace FDLOG.002" "new FDLOG.004"; do
   expect_one_line_message
   grep -q "7-Zip lists it 0 times" stderr || fail "stderr: $(cat stderr)"
   if [ "$what" = new ]; then expect_missing MONTH.ZIP; else expect_old_month; fi
-  ls -A | grep -q kormel- && fail "left behind: $(ls -A | tr '\n' ' ')"
+  ls -A | grep -q 'kormel-\|\.tmp$' && fail "left behind: $(ls -A | tr '\n' ' ')"
   rm -r bin
   pkzip MONTH.ZIP "$day"
   expect_status 0
@@ -449,14 +449,14 @@ if need_nobody; then
   done
   rm -f .MONTH.ZIP.kormel-journal
   # A FIFO or another account's file named like a work file is passed by.
-  as_nobody mkfifo .MONTH.ZIP.kormel-work.copy.9.9.fifo
-  as_nobody touch .MONTH.ZIP.kormel-work.copy.9.9.theirs
+  as_nobody mkfifo .MONTH.ZIP.0000000000000ff0.tmp
+  as_nobody touch .MONTH.ZIP.0000000000000ee0.tmp
   { timeout 60 "$PKZIP" MONTH.ZIP FDLOG.005 </dev/null; } 2>stderr
   status=$?
   expect_status 0
   expect_member MONTH.ZIP FDLOG.005 FDLOG.005
-  expect_exists .MONTH.ZIP.kormel-work.copy.9.9.fifo
-  expect_exists .MONTH.ZIP.kormel-work.copy.9.9.theirs
+  expect_exists .MONTH.ZIP.0000000000000ff0.tmp
+  expect_exists .MONTH.ZIP.0000000000000ee0.tmp
 fi
 
 TEST "an archive with no write bit is refused and left as it is, the day copy kept"
@@ -506,7 +506,7 @@ if need_nobody; then
   expect_one_line_message
   expect_old_month
   [ "$(stat -c %U MONTH.ZIP)" = root ] || fail "MONTH.ZIP is $(stat -c %U MONTH.ZIP)'s"
-  [ -z "$(ls -A | grep kormel-)" ] || fail "left behind: $(ls -A | tr '\n' ' ')"
+  [ -z "$(ls -A | grep 'kormel-\|\.tmp$')" ] || fail "left behind: $(ls -A | tr '\n' ' ')"
 fi
 
 TEST "a day copy that is the user's own link is read through it; another account's link is refused"
