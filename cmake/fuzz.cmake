@@ -20,7 +20,7 @@ if(KORMEL_FUZZ)
     target_link_options(${layer} INTERFACE -fsanitize=${KORMEL_FUZZ_SANITIZERS})
   endforeach()
 
-  foreach(what item_reader line_reader file_names console)
+  foreach(what item_reader line_reader file_names console lzh_reader)
     add_executable(fuzz_${what} fuzz/fuzz_${what}.cpp)
     # The targets' own checking walks every byte; tracing its comparisons would
     # only slow the runs, which the comparisons in the library already guide.

@@ -57,12 +57,33 @@ install(FILES ${PROJECT_BINARY_DIR}/copyright ${KORMEL_CHANGELOG_GZ}
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME kormel)
 
+# The README, for the sysop who reads /usr/share/doc/kormel first; gzipped,
+# as Debian wants documents of some size.
+set(KORMEL_README_GZ ${PROJECT_BINARY_DIR}/README.md.gz)
+add_custom_command(
+  OUTPUT ${KORMEL_README_GZ}
+  COMMAND ${KORMEL_GZIP} -9nc ${PROJECT_SOURCE_DIR}/README.md > ${KORMEL_README_GZ}
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md
+  COMMENT "Compressing the README")
+add_custom_target(kormel_readme ALL DEPENDS ${KORMEL_README_GZ})
+install(FILES ${KORMEL_README_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES
   ${PROJECT_SOURCE_DIR}/examples/kormel.cfg
-  ${PROJECT_SOURCE_DIR}/examples/kormel.service
-  ${PROJECT_SOURCE_DIR}/examples/kormel.timer
   ${PROJECT_SOURCE_DIR}/examples/crontab
+  ${PROJECT_SOURCE_DIR}/examples/month.bat
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The units, one pair of templates for every node, disabled until the sysop
+# enables a node's timer. The maintainer scripts stop and disable the
+# enabled ones on removal and take away what is left of them on purge.
+install(FILES
+  ${PROJECT_SOURCE_DIR}/packaging/systemd/kormel@.service
+  ${PROJECT_SOURCE_DIR}/packaging/systemd/kormel@.timer
+  DESTINATION lib/systemd/system)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_SOURCE_DIR}/packaging/postinst
+  ${PROJECT_SOURCE_DIR}/packaging/prerm
+  ${PROJECT_SOURCE_DIR}/packaging/postrm)
 
 # kormel finds its archivers at a fixed place relative to its own executable;
 # a bin or libexec directory moved elsewhere would leave them unreachable.

@@ -75,7 +75,7 @@ if(KORMEL_TESTS)
   foreach(suite ${KORMEL_WINDOWS_E2E_SUITES})
     get_filename_component(name ${suite} NAME_WE)
     add_test(NAME e2e-windows.${name} COMMAND bash ${suite} $<TARGET_FILE:kormel>)
-    set_tests_properties(e2e-windows.${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK wine_prefix
+    set_tests_properties(e2e-windows.${name} PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_prefix
       ENVIRONMENT "KORMEL_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine;KORMEL_LINUX_PROGRAM=${KORMEL_LINUX_PROGRAM}")
   endforeach()
 endif()

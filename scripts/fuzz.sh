@@ -10,13 +10,13 @@ seconds=${1:-60}
 case "$seconds" in
   ''|*[!0-9]*) echo "usage: scripts/fuzz.sh [seconds]" >&2; exit 2 ;;
 esac
-bash scripts/setup.sh
+bash scripts/setup.sh test
 
 cmake -S . -B build-fuzz -DKORMEL_FUZZ=ON -DKORMEL_TESTS=OFF \
   -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j "${KORMEL_JOBS:-$(nproc)}"
 
-targets=(item_reader line_reader file_names console)
+targets=(item_reader line_reader file_names console lzh_reader)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 findings=build-fuzz/findings

@@ -133,12 +133,46 @@ if [ "$mode" = without-recommends ]; then
     expect_content ACTIVITY.LOG <activity.want
   done
 else
+  # Two nodes, as the README enables them: one command each, and a drop-in
+  # of one line for the second's selector, which verify reads with the unit.
+  TEST "($mode) the units come disabled; a node's timer is enabled with one command and passes systemd-analyze verify"
+  [ -z "$(find /etc/systemd/system -name 'kormel@*')" ] ||
+    fail "the package enabled something: $(find /etc/systemd/system -name 'kormel@*')"
+  nodes=()
+  for dir in /srv/fido "/srv/fido net/2"; do
+    mkdir -p "$dir"
+    node=$(systemd-escape --path "$dir")
+    nodes+=("$node")
+    systemctl enable "kormel@$node.timer" >enable.log 2>&1 || fail "systemctl enable failed: $(cat enable.log)"
+    [ -L "/etc/systemd/system/timers.target.wants/kormel@$node.timer" ] || fail "kormel@$node.timer is not enabled"
+  done
+  mkdir "/etc/systemd/system/kormel@${nodes[1]}.service.d"
+  printf '[Service]\nEnvironment=KORMEL_SELECTOR=2\n' >"/etc/systemd/system/kormel@${nodes[1]}.service.d/override.conf"
+  for node in "${nodes[@]}"; do
+    systemd-analyze verify --man=no "kormel@$node.service" "kormel@$node.timer" >verify.out 2>&1 ||
+      fail "systemd-analyze verify kormel@$node failed: $(cat verify.out)"
+    [ ! -s verify.out ] || fail "systemd-analyze verify kormel@$node complained: $(cat verify.out)"
+  done
+  [ "$(systemd-escape --unescape --path "${nodes[1]}")" = "/srv/fido net/2" ] || fail "the instance does not name its node"
+  mkdir -p /var/lib/systemd/timers
+  : >"/var/lib/systemd/timers/stamp-kormel@${nodes[0]}.timer"
+
+  TEST "($mode) apt-get remove disables the enabled timers; the sysop's drop-in stays until purge"
+  apt-get remove -y kormel </dev/null >remove.log 2>&1 || { fail "apt-get remove failed:"; tail -20 remove.log >&2; }
+  [ -z "$(find /etc/systemd/system -name 'kormel@*.timer')" ] ||
+    fail "timers are still enabled: $(find /etc/systemd/system -name 'kormel@*.timer')"
+  expect_missing /usr/lib/systemd/system/kormel@.service
+  expect_exists "/etc/systemd/system/kormel@${nodes[1]}.service.d/override.conf"
+  ! grep -qi 'warning' remove.log || fail "apt-get remove warned: $(grep -i warning remove.log)"
+
   TEST "($mode) apt-get purge takes the package away cleanly"
   apt-get purge -y kormel </dev/null >remove.log 2>&1 || { fail "apt-get purge failed:"; tail -20 remove.log >&2; }
   for path in /usr/bin/kormel /usr/libexec/kormel /usr/share/man/man1/kormel.1.gz /usr/share/doc/kormel \
-    /usr/share/lintian/overrides/kormel; do
+    /usr/share/lintian/overrides/kormel "/var/lib/systemd/timers/stamp-kormel@${nodes[0]}.timer"; do
     expect_missing "$path"
   done
+  [ -z "$(find /etc/systemd /usr/lib/systemd -name 'kormel@*')" ] ||
+    fail "purge left $(find /etc/systemd /usr/lib/systemd -name 'kormel@*')"
   ! installed kormel || fail "dpkg still lists kormel as installed"
   ! grep -qi 'warning' remove.log || fail "apt-get purge warned: $(grep -i warning remove.log)"
 fi

@@ -14,7 +14,7 @@
 set -uo pipefail
 REPO=$(cd "$(dirname "$0")/.." && pwd)
 cd "$REPO" || exit 1
-bash scripts/setup.sh || exit 1
+bash scripts/setup.sh test || exit 1
 if [ "$(id -u)" != 0 ]; then
   echo "package-test: needs root, for the mount namespace of its throwaway root" >&2
   exit 1
@@ -49,15 +49,16 @@ TEST "the package puts the program, its papers and examples where Debian wants t
 for path in /usr/bin/kormel /usr/share/man/man1/kormel.1.gz \
   /usr/share/doc/kormel/copyright /usr/share/doc/kormel/changelog.Debian.gz \
   /usr/share/lintian/overrides/kormel \
-  /usr/share/doc/kormel/examples/kormel.cfg /usr/share/doc/kormel/examples/kormel.service \
-  /usr/share/doc/kormel/examples/kormel.timer /usr/share/doc/kormel/examples/crontab; do
+  /usr/share/doc/kormel/README.md.gz /usr/share/doc/kormel/examples/kormel.cfg \
+  /usr/share/doc/kormel/examples/crontab /usr/share/doc/kormel/examples/month.bat \
+  /usr/lib/systemd/system/kormel@.service /usr/lib/systemd/system/kormel@.timer; do
   expect_in_package "$path"
 done
 dpkg-deb -c "$deb" | awk '$6 == "./usr/bin/kormel" && $1 !~ /^-rwxr-xr-x/ { exit 1 }' ||
   fail "/usr/bin/kormel is not mode 755"
 dpkg-deb -x "$deb" "$ROOT"
 # gzip -9n: no name, no time stamp, best compression.
-for gz in usr/share/man/man1/kormel.1.gz usr/share/doc/kormel/changelog.Debian.gz; do
+for gz in usr/share/man/man1/kormel.1.gz usr/share/doc/kormel/changelog.Debian.gz usr/share/doc/kormel/README.md.gz; do
   [ "$(od -An -tx1 -N9 "$ROOT/$gz" | tr -d ' ')" = 1f8b08000000000002 ] ||
     fail "$gz is not compressed with gzip -9n"
 done
@@ -65,9 +66,20 @@ zcat "$ROOT"/usr/share/man/man1/kormel.1.gz | cmp -s - "$REPO/doc/kormel.1" ||
   fail "the packaged man page differs from doc/kormel.1"
 zcat "$ROOT"/usr/share/doc/kormel/changelog.Debian.gz | cmp -s - "$REPO/packaging/changelog" ||
   fail "the packaged changelog differs from packaging/changelog"
-for example in kormel.cfg kormel.service kormel.timer crontab; do
+zcat "$ROOT"/usr/share/doc/kormel/README.md.gz | cmp -s - "$REPO/README.md" ||
+  fail "the packaged README differs from README.md"
+for example in kormel.cfg crontab month.bat; do
   cmp -s "$ROOT/usr/share/doc/kormel/examples/$example" "$REPO/examples/$example" ||
     fail "the packaged $example differs from examples/$example"
+done
+for unit in kormel@.service kormel@.timer; do
+  cmp -s "$ROOT/usr/lib/systemd/system/$unit" "$REPO/packaging/systemd/$unit" ||
+    fail "the packaged $unit differs from packaging/systemd/$unit"
+done
+mkdir control && dpkg-deb -e "$deb" control
+for script in postinst prerm postrm; do
+  [ -x "control/$script" ] || fail "the package has no $script"
+  cmp -s "control/$script" "$REPO/packaging/$script" || fail "the package's $script differs from packaging/$script"
 done
 
 TEST "the package holds the archivers in /usr/libexec/kormel"

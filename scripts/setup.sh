@@ -1,34 +1,60 @@
 #!/usr/bin/env bash
-# Installs with apt-get what kormel needs to build, run and test on Debian 12:
-# as root, or as a user who may use sudo. Installs only what is missing, and
-# asks nothing (no standard input needed). Then the real 7-Zip for Windows,
-# from the npm registry into tests/e2e-windows/node_modules, for the Windows
-# build's end-to-end suite under wine.
+# Installs with apt-get what a part of the work on kormel needs on Debian 12,
+# as root or as a user who may use sudo; only what is missing, asking nothing
+# (no standard input needed).
+#   setup.sh build     building kormel and its Debian package
+#   setup.sh demo      building, and what the archivers run (scripts/demo.sh)
+#   setup.sh test      the Linux tests, the package test and fuzzing
+#   setup.sh windows   the Windows build and its tests under wine, with the
+#                      real 7-Zip for Windows from the npm registry in
+#                      tests/e2e-windows/node_modules
+#   setup.sh all       all of these; also without an argument
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(
-  cmake g++ make libgtest-dev googletest zlib1g-dev
+build_packages=(cmake g++ make zlib1g-dev dpkg-dev file)
+# What the archivers in libexec/ run, and the reader that checks them.
+archiver_packages=(zip unzip p7zip-full)
+test_packages=(
+  "${build_packages[@]}" "${archiver_packages[@]}" libgtest-dev googletest
   faketime libfaketime
-  zip unzip arj jlha-utils lhasa p7zip-full pigz
-  tmux util-linux mount passwd procps perl e2fsprogs xfsprogs man-db groff-base
-  dpkg-dev file apt lintian
+  arj jlha-utils lhasa pigz
+  tmux util-linux mount passwd procps perl e2fsprogs xfsprogs man-db groff-base strace
+  apt lintian systemd
   clang-16 libclang-rt-16-dev
 )
-# The Windows build: the cross compiler, wine to run what it builds, wixl
-# and msitools for its installer, python3 and xmllint to read its task file.
-# Without wine's recommendations (fonts, sound, OpenGL), which a console
-# program needs none of.
-windows_packages=(mingw-w64 wine wine64 wixl msitools python3 libxml2-utils)
-if ! command -v npm >/dev/null; then windows_packages+=(npm); fi
+# The cross compiler, wine to run what it builds, wixl and msitools for its
+# installer, python3 and xmllint to read its task file, groff for the text
+# manual of the Windows package. Without wine's recommendations (fonts,
+# sound, OpenGL), which a console program needs none of.
+windows_packages=(mingw-w64 wine wine64 wixl msitools python3 libxml2-utils groff-base)
+
+parts=("${@:-all}")
+packages=()
+windows=no
+for part in "${parts[@]}"; do
+  case $part in
+    build) packages+=("${build_packages[@]}") ;;
+    demo) packages+=("${build_packages[@]}" "${archiver_packages[@]}") ;;
+    test) packages+=("${test_packages[@]}") ;;
+    windows) windows=yes ;;
+    all) packages+=("${test_packages[@]}"); windows=yes ;;
+    *) echo "usage: setup.sh [build|demo|test|windows|all]..." >&2; exit 2 ;;
+  esac
+done
+windows_wanted=()
+if [ "$windows" = yes ]; then
+  windows_wanted=("${windows_packages[@]}")
+  if ! command -v npm >/dev/null; then windows_wanted+=(npm); fi
+fi
 
 missing_of() {
   local p
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
-  done
+  done | sort -u
 }
 mapfile -t missing < <(missing_of "${packages[@]}")
-mapfile -t windows_missing < <(missing_of "${windows_packages[@]}")
+mapfile -t windows_missing < <(missing_of "${windows_wanted[@]}")
 
 if [ ${#missing[@]} -gt 0 ] || [ ${#windows_missing[@]} -gt 0 ]; then
   as_root=()
@@ -50,7 +76,7 @@ if [ ${#missing[@]} -gt 0 ] || [ ${#windows_missing[@]} -gt 0 ]; then
 fi
 
 # 7za.exe, as the lock file pins it.
-if [ ! -f tests/e2e-windows/node_modules/7zip-bin/win/x64/7za.exe ]; then
+if [ "$windows" = yes ] && [ ! -f tests/e2e-windows/node_modules/7zip-bin/win/x64/7za.exe ]; then
   echo "setup.sh: installing 7zip-bin into tests/e2e-windows/node_modules"
   npm ci --prefix tests/e2e-windows --no-audit --no-fund --loglevel=error </dev/null
 fi

@@ -2,8 +2,8 @@
 # Fails when a source file includes a header of a layer above its own.
 #
 # The folders of src/ are layers, lowest first: platform, base, files, then
-# run and log side by side (neither includes the other), then driver, and
-# main.cpp on top. A file may include its own folder and the folders below.
+# run, log and archive side by side (none includes another), then driver,
+# and main.cpp on top. A file may include its own folder and the folders below.
 # Only platform/ may include the host's own headers. The libraries link in
 # the same order, but a header-only include the wrong way would still build;
 # this catches it. Usage: check_layers.sh SOURCE_DIR

@@ -109,10 +109,10 @@ TEST_F(RollBackTest, ATornJournalIsOnlyRemoved) {
 
 TEST_F(RollBackTest, AJournalOfAnotherFileAtTheNameIsNeverPlayedBackAndStandsInTheWay) {
   ChangeAfterJournal();
-  // The archive replaced since (another file, another inode), its bytes in
-  // front of the kept stretch the same: the identity alone tells.
+  // The archive replaced since (another file, another inode: the old one is
+  // kept under another name), its bytes the same: the identity alone tells.
   const std::string other = test_support::FileBytes(Archive());
-  std::filesystem::remove(Archive());
+  std::filesystem::rename(Archive(), scratch_.path() / "A.OLD");
   test_support::PutFile(Archive(), other);
   HostFile none;
   RecoverJournals(scratch_.path().string(), {}, none);

@@ -6,8 +6,11 @@
 #include "base/output_names.h"
 #include "base/run_date.h"
 #include "base/settings.h"
+#include "driver/command_options.h"
 #include "log/archive_step.h"
+#include "log/line_ends.h"
 #include "log/log_splitter.h"
+#include "platform/terminal.h"
 #include "run/command_line.h"
 #include "run/configuration.h"
 #include "run/error_trap.h"
@@ -76,7 +79,8 @@ void WriteSummary(const RunSettings& settings, const RunDate& date, Console& scr
 
 // Everything the run does between arming the trap and ending; a failure
 // leaves the rest to the trap.
-void RunSteps(RunSettings& settings, std::string_view commandTail, Console& screen) {
+void RunSteps(RunSettings& settings, std::string_view commandTail, log::LineEndsSeen& lineEnds,
+              Console& screen) {
   WriteTitle(screen);
   screen.SetColour(Console::kLightGrey);
   for (int i = 0; i < 3; ++i) screen.EndLine();
@@ -92,7 +96,7 @@ void RunSteps(RunSettings& settings, std::string_view commandTail, Console& scre
 
   screen.SetColour(Console::kBrightWhite);
   screen.Write("Working...");
-  const log::SplitOutcome split = log::SplitLog(settings, date);
+  const log::SplitOutcome split = log::SplitLog(settings, date, lineEnds);
   screen.SetColour(Console::kLightGrey);
   log::ArchiveAndMaintain(settings, date, split, screen);
   screen.SetColour(Console::kBrightWhite);
@@ -104,15 +108,24 @@ void RunSteps(RunSettings& settings, std::string_view commandTail, Console& scre
 }  // namespace
 
 int RunOnce(std::string_view commandTail, Console& screen) {
+  if (const auto answer = OptionAnswer(commandTail)) {
+    platform::WriteStandardOutput(*answer);
+    return 0;
+  }
   RunSettings settings;
+  log::LineEndsSeen lineEnds;
   try {
-    RunSteps(settings, commandTail, screen);
+    RunSteps(settings, commandTail, lineEnds, screen);
   } catch (const base::Failure& failure) {
     run::TrapFailure(failure, settings, screen);
   } catch (const std::bad_alloc&) {
     // Memory for texts ran out somewhere below a step.
     const base::Failure outOfMemory(base::error::kOutOfStringSpace, 0, {"", "", "Out of memory"});
     run::TrapFailure(outOfMemory, settings, screen);
+  }
+  // After the screen, the trap's lines and the failure's line, if any.
+  if (const std::string hint = log::LineEndHint(lineEnds); !hint.empty()) {
+    run::WriteAfterScreen(hint, screen);
   }
   return run::EndRun(screen);
 }

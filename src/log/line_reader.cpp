@@ -272,6 +272,7 @@ bool LineReader::FillBuffer() {
     nextCr_ = kUnknown;
     const std::size_t got = input_.Take(buffer_.get() + end_, kBufferSize - end_);
     if (got == 0) ended_ = true;
+    if (lineEnds_) lineEnds_->Note(std::string_view(buffer_.get() + end_, got));
     if (firstMoved < marked_) marked_ = firstMoved;
     if (end_ < marked_) marked_ = end_;
     end_ += got;

@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "files/input_source.h"
+#include "log/line_ends.h"
 
 namespace kormel::log {
 
@@ -44,6 +45,9 @@ class LineReader {
 
   /// Raises 14 when there is no memory for the buffer.
   explicit LineReader(files::InputSource& input);
+
+  /// Shows every byte read from here on to `seen` as well.
+  void WatchLineEnds(LineEndsSeen& seen) { lineEnds_ = &seen; }
 
   /// Makes room and reads on, after the lines given out so far have been
   /// dealt with: views of them are no longer valid, except that of the
@@ -138,6 +142,7 @@ class LineReader {
   }
 
   files::InputSource& input_;
+  LineEndsSeen* lineEnds_ = nullptr;
   std::unique_ptr<char[]> buffer_;
   // Bit i % 64 of word i / 64 stands for byte i. Behind the words of the
   // bytes held lies one clear word.

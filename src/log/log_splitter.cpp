@@ -128,7 +128,8 @@ std::string_view LineEndToFollow(std::string_view textEnd) {
 
 }  // namespace
 
-SplitOutcome SplitLog(const base::RunSettings& settings, const base::RunDate& date) {
+SplitOutcome SplitLog(const base::RunSettings& settings, const base::RunDate& date,
+                      LineEndsSeen& lineEnds) {
   const bool fatal = settings.fatalErrors == kYes;
   const bool history = settings.transmissionHistory == kYes;
 
@@ -151,6 +152,8 @@ SplitOutcome SplitLog(const base::RunSettings& settings, const base::RunDate& da
   }
 
   LineReader reader(files::InputOf(channel::kMailerLog));
+  lineEnds.logName = files::InputOf(channel::kMailerLog).Name();
+  reader.WatchLineEnds(lineEnds);
   DayCopy dayCopy(channel::kDayCopy, channel::kMailerLog);
   std::optional<Collector> fatalErrors;
   std::optional<Collector> transmissionHistory;

@@ -7,6 +7,7 @@
 
 #include "base/run_date.h"
 #include "base/settings.h"
+#include "log/line_ends.h"
 #include "platform/file_system.h"
 
 namespace kormel::log {
@@ -24,7 +25,9 @@ struct SplitOutcome {
   platform::FileStatus mailerLog;
 };
 
-/// Makes the pass; all its files are closed when it returns.
-SplitOutcome SplitLog(const base::RunSettings& settings, const base::RunDate& date);
+/// Makes the pass; all its files are closed when it returns. `lineEnds`
+/// sees every byte read of the log, also when the pass fails.
+SplitOutcome SplitLog(const base::RunSettings& settings, const base::RunDate& date,
+                      LineEndsSeen& lineEnds);
 
 }  // namespace kormel::log

@@ -44,6 +44,10 @@ bool StandardErrorIsScreen();
 /// takes nothing, and that is all.
 void WriteStandardError(std::string_view bytes);
 
+/// Writes text to standard output as it stands, outside the console: for
+/// an answer that is no run's screen. Lines end in "\n", given as the host's.
+void WriteStandardOutput(std::string_view text);
+
 /// Waits `milliseconds`, throws away the keys typed so far, then reads one key
 /// without echo, the terminal's modes restored afterwards.
 void WaitForKey(int milliseconds);

@@ -109,6 +109,8 @@ bool StandardErrorIsScreen() {
 
 void WriteStandardError(std::string_view bytes) { WriteAllTo(STDERR_FILENO, bytes); }
 
+void WriteStandardOutput(std::string_view text) { WriteAllTo(STDOUT_FILENO, text); }
+
 void WaitForKey(int milliseconds) {
   struct termios saved;
   const bool modes = tcgetattr(STDIN_FILENO, &saved) == 0;

@@ -212,15 +212,27 @@ bool StandardErrorIsScreen() {
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
-void WriteStandardError(std::string_view bytes) {
-  // Lines end in CR LF on Windows, in a log file as on the console.
+namespace {
+
+// Lines end in CR LF on Windows, in a log file as on the console.
+std::string WithWindowsLineEnds(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size() + 2);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) text += '\r';
     text += bytes[i];
   }
-  WriteBytes(GetStdHandle(STD_ERROR_HANDLE), text);
+  return text;
+}
+
+}  // namespace
+
+void WriteStandardError(std::string_view bytes) {
+  WriteBytes(GetStdHandle(STD_ERROR_HANDLE), WithWindowsLineEnds(bytes));
+}
+
+void WriteStandardOutput(std::string_view text) {
+  WriteBytes(GetStdHandle(STD_OUTPUT_HANDLE), WithWindowsLineEnds(text));
 }
 
 void WaitForKey(int milliseconds) {

@@ -15,15 +15,17 @@ namespace {
 constexpr int kPromptPauseMs = 500;
 
 // Names the failure on standard error, which cron mails and the journal
-// keeps, in one line of its own. Where standard error is the screen too, the
-// line comes after what the screen shows of the failure, from column 1.
+// keeps, in one line of its own, after what the screen shows of it.
 void NameFailure(const base::Failure& failure, platform::Console& screen) {
-  const std::string line = base::FailureLine(failure) + "\n";
-  if (screen.column() != 0 && platform::StandardErrorIsScreen()) screen.EndLine();
-  platform::WriteStandardError(line);
+  WriteAfterScreen(base::FailureLine(failure) + "\n", screen);
 }
 
 }  // namespace
+
+void WriteAfterScreen(std::string_view line, platform::Console& screen) {
+  if (screen.column() != 0 && platform::StandardErrorIsScreen()) screen.EndLine();
+  platform::WriteStandardError(line);
+}
 
 TrapState& Trap() {
   static TrapState state;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/failure.h"
 #include "base/settings.h"
@@ -23,6 +24,10 @@ struct TrapState {
 /// The state of this run's trap.
 TrapState& Trap();
 
+
+/// Writes a line of its own on standard error. Where standard error is the
+/// screen too, it comes after what the screen shows, from column 1.
+void WriteAfterScreen(std::string_view line, platform::Console& screen);
 
 /// Handles a failure that came while the trap was armed.
 void TrapFailure(const base::Failure& failure, const base::RunSettings& settings,

@@ -47,6 +47,9 @@ const NumberCase kNumberCases[] = {
     // overflow
     {"40000", Raises(6)}, {"1E5", Raises(6)}, {"32767.5", Raises(6)}, {"-32769", Raises(6)},
     {"1E400", Raises(6)}, {"&HFFFF&", Raises(6)}, {"&H10000", Raises(6)}, {"1D99999999999", Raises(6)},
+    // past 32 bits, however the digits go on: never wrapped to the low bits
+    {"&H100000000", Raises(6)}, {"&H100000000&", Raises(6)}, {"&O40000000000", Raises(6)},
+    {"&H10000000000000000", Raises(6)}, {"&HFFFFFFFFFFFFFFFFFFFF", Raises(6)},
     // an integer mark after a point or an exponent
     {"15.5%", Raises(13)}, {"15.5&", Raises(13)}, {"1E1%", Raises(13)}, {"0.0%", Raises(13)},
     {"2.%", Raises(13)},

@@ -81,7 +81,7 @@ run_exe() {
   # which wine's cmd.exe takes for a command that does nothing and succeeds.
   local path=(env -u WINEPATH)
   [ ${#PATH_DIRS[@]} = 0 ] || path=(env WINEPATH="$(windows_path)")
-  "${path[@]}" timeout 120 "$AT_DATE" "$when 10:00:00" \
+  "${path[@]}" timeout "$HANG_GUARD" "$AT_DATE" "$when 10:00:00" \
     wine "$KORMEL" "$@" >screen 2>stderr </dev/null
   status=$?
   # kormel always ends with 0: anything else is wine's or the timeout's.

@@ -31,7 +31,7 @@ if with_7zip; then
   run_exe 1996-03-16
   expect_done
   cp want.log first.log
-  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) <first.log
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) first.log
   expect_missing ACTIVITY.LOG
   expect_missing LOGS/FDLOG.076
   mailer_log 'evening 1'
@@ -43,7 +43,7 @@ if with_7zip; then
   run_exe 1996-03-17
   expect_done
   expect_entries LOGS/FDLOG03.ZIP FDLOG.076 FDLOG.077
-  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.077) <want.log
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.077) want.log
   expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) < <(cat first.log <(crlf 'evening 1'))
   expect_content LOGS/FDFATAL.ERR < <(crlf '-- 03-16-1996' '! morning error' '-- 03-16-1996' '-- 03-17-1996')
   expect_no_work_folder
@@ -58,7 +58,7 @@ if with_7zip; then
   cp ACTIVITY.LOG want.log
   run_exe 1996-03-16
   expect_done
-  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) <want.log
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) want.log
 fi
 
 windows_test "an entry of another day is replaced; the other days stay"
@@ -73,8 +73,8 @@ if with_7zip; then
   run_exe 1996-03-16
   expect_done
   expect_entries LOGS/FDLOG03.ZIP FDLOG.075 FDLOG.076
-  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) <want.log
-  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.075) <old/FDLOG.075
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) want.log
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.075) old/FDLOG.075
 fi
 
 windows_test "daily ZIP: one archive a day, FDLOG076.ZIP"
@@ -84,7 +84,7 @@ if with_7zip; then
   run_exe 1996-03-16
   expect_done
   expect_entries LOGS/FDLOG076.ZIP FDLOG.076
-  expect_content <(zip_entry LOGS/FDLOG076.ZIP FDLOG.076) <want.log
+  expect_content <(zip_entry LOGS/FDLOG076.ZIP FDLOG.076) want.log
 fi
 
 windows_test "an archive 7-Zip cannot read is left as it is: 5, day copy and mailer log kept"
@@ -96,8 +96,8 @@ if with_7zip; then
   run_exe 1996-03-16
   expect_failed_with_5 1996-03-16
   cmp -s before.zip LOGS/FDLOG03.ZIP || fail "the unreadable archive was changed"
-  expect_content LOGS/FDLOG.076 <want.log
-  expect_content ACTIVITY.LOG <want.log
+  expect_content LOGS/FDLOG.076 want.log
+  expect_content ACTIVITY.LOG want.log
   expect_grep stderr 'PKZIP: cannot read the archive'
   expect_no_work_folder
 fi
@@ -107,7 +107,7 @@ archiving_config Y Z M 0
 mailer_log 'kept line'
 run_exe 1996-03-16
 expect_failed_with_5 1996-03-16
-expect_content LOGS/FDLOG.076 <want.log
+expect_content LOGS/FDLOG.076 want.log
 expect_missing LOGS/FDLOG03.ZIP
 [ "$(grep -c '^PKZIP: 7-Zip is not installed' stderr)" = 1 ] || fail "stderr: $(head -c 400 stderr)"
 
@@ -119,7 +119,7 @@ for kind in L A; do
   mailer_log 'kept line'
   run_exe 1996-03-16
   expect_failed_with_5 1996-03-16
-  expect_content LOGS/FDLOG.076 <want.log
+  expect_content LOGS/FDLOG.076 want.log
   name=LHA; [ "$kind" = A ] && name=ARJ
   grep -q "^$name: 7-Zip is not installed (7z.exe" stderr || fail "$name: stderr: $(head -c 400 stderr)"
 done
@@ -144,7 +144,7 @@ while read -r kind period standin archive; do
   rm -f "calls.$standin"
   run_exe 1996-03-16
   expect_failed_with_5 1996-03-16
-  expect_content LOGS/FDLOG.076 <want.log
+  expect_content LOGS/FDLOG.076 want.log
   expect_exists ACTIVITY.LOG
 done <<'CASES'
 L M LHA FDLOG03.LZH

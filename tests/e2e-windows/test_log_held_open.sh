@@ -38,8 +38,8 @@ for holding in "write rwd" "read r"; do
     expect_status_zero
     expect_record 70 1996-03-16
     expect_failure_line 70 "Another program has it open"
-    expect_content ACTIVITY.LOG <original
-    expect_content LOGS/FDLOG.076 <original
+    expect_content ACTIVITY.LOG original
+    expect_content LOGS/FDLOG.076 original
     release
     rm -f kormel.err
     run_exe 1996-03-16

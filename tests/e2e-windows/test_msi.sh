@@ -72,7 +72,7 @@ elif with_7zip; then
   [ ! -e "$programs/kormel" ] || fail "Program Files\\kormel is left: $(cd "$programs" && find kormel | head -5)"
   # wine's msiexec leaves the separator it added; the entries are as before.
   system_path >path.after
-  expect_content path.after <path.before
+  expect_content path.after path.before
 fi
 
 summary

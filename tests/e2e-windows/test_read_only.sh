@@ -39,7 +39,7 @@ user_prefix() {
     as_nobody env HOME="$USER_ROOT" WINEPREFIX="$USER_ROOT/wine" WINEDEBUG=-all \
       wine cmd /c exit 0 >/dev/null 2>&1 </dev/null
   fi
-  USER_DIR=$USER_ROOT/wine/drive_c/case$((passed + failed + skipped + 1))
+  USER_DIR=$USER_ROOT/wine/drive_c/case$case_number
   as_nobody mkdir "$USER_DIR" || { SKIP "nobody cannot write in its own prefix"; return 1; }
   if ! as_nobody test -r "$KORMEL" || ! as_nobody env HOME="$USER_ROOT" WINEPREFIX="$USER_ROOT/wine" \
     WINEDEBUG=-all wine cmd /c exit 0 >/dev/null 2>&1 </dev/null; then
@@ -52,7 +52,7 @@ user_prefix() {
 # run_exe_as_nobody DATE: run_exe as nobody, in its prefix.
 run_exe_as_nobody() {
   as_nobody env HOME="$USER_ROOT" WINEPREFIX="$USER_ROOT/wine" WINEDEBUG=-all \
-    timeout 120 "$AT_DATE" "$1 10:00:00" wine "$KORMEL" >screen 2>stderr </dev/null
+    timeout "$HANG_GUARD" "$AT_DATE" "$1 10:00:00" wine "$KORMEL" >screen 2>stderr </dev/null
   status=$?
 }
 

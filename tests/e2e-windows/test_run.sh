@@ -29,7 +29,7 @@ if with_7zip; then
   [[ $screen_rest == *$'Done!\r\n' ]] || fail "no Done! at the end: $(printf %q "$screen_rest" | head -c 600)"
   expect_content d/LOGS/FDFATAL.ERR < <(crlf '-- 03-16-1996' '! carrier lost')
   expect_content d/LOGS/FDTRANS.076 < <(crlf ' ' '+ sending FDLOG.ZIP')
-  expect_content <(zip_entry d/LOGS/FDLOG03.ZIP FDLOG.076) <want.log
+  expect_content <(zip_entry d/LOGS/FDLOG03.ZIP FDLOG.076) want.log
   expect_missing d/LOGS/FDLOG.076
   expect_missing MAIL/ACTIVITY.LOG
   expect_missing month.ran
@@ -48,15 +48,15 @@ elif with_7zip; then
     cp "$SAMPLES/ACTIVITY.LOG" "$SAMPLES/kormel.cfg" "$side/"
   done
   (cd windows && run_exe 1996-03-16)
-  (cd linux && timeout 120 "$AT_DATE" "1996-03-16 10:00:00" "$linux" >screen 2>stderr </dev/null)
+  (cd linux && timeout "$HANG_GUARD" "$AT_DATE" "1996-03-16 10:00:00" "$linux" >screen 2>stderr </dev/null)
   for file in screen LOGS/FDFATAL.ERR LOGS/FDTRANS.076; do
     if ! cmp -s linux/$file windows/$file; then
       fail "$file differs from the Linux build's"
       diff <(od -c linux/$file) <(od -c windows/$file) | head -10 >&2
     fi
   done
-  expect_content <(zip_entry windows/LOGS/FDLOG03.ZIP FDLOG.076) <"$SAMPLES/ACTIVITY.LOG"
-  expect_content <(zip_entry linux/LOGS/FDLOG03.ZIP FDLOG.076) <"$SAMPLES/ACTIVITY.LOG"
+  expect_content <(zip_entry windows/LOGS/FDLOG03.ZIP FDLOG.076) "$SAMPLES/ACTIVITY.LOG"
+  expect_content <(zip_entry linux/LOGS/FDLOG03.ZIP FDLOG.076) "$SAMPLES/ACTIVITY.LOG"
   expect_grep windows/screen 'Done!'
   for side in windows linux; do
     [ ! -s $side/stderr ] || fail "$side: standard error: $(head -c 300 $side/stderr)"
@@ -128,5 +128,23 @@ run_exe 1996-03-16
 expect_status_zero
 expect_failure_line 53 'NOLOG.LOG'
 [ -z "$(ls LOGS)" ] || fail "the destination holds $(ls LOGS)"
+
+windows_test "--help and --version: the answer in CR LF lines, naming KORMEL.TXT; nothing read or written"
+run_exe 1996-03-05 --version
+expect_bytes screen 'kormel 2.30\r\n'
+run_exe 1996-03-05 --help
+expect_grep screen $'^The manual: KORMEL.TXT\r$'
+expect_content stderr </dev/null
+expect_missing kormel.err
+
+windows_test "a mailer log with Unix line ends: the line after the screen names KORMEL.TXT"
+mkdir LOGS
+crlf 'ACTIVITY.LOG' Y Y N N N 'LOGS\' 0 x >kormel.cfg
+printf '+ calling\n! carrier lost\n' >ACTIVITY.LOG
+run_exe 1996-03-05
+expect_grep screen 'Done!'
+expect_missing kormel.err
+[[ $(cat stderr) == "kormel: "*'\ACTIVITY.LOG has no CR LF line ends; kormel reads DOS text lines (KORMEL.TXT)'$'\r' ]] ||
+  fail "standard error: $(od -c stderr | head -5)"
 
 summary

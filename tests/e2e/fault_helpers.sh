@@ -28,10 +28,7 @@ need_archive_step() {
 }
 
 # expect_same FILE WANT: FILE holds exactly the bytes of the file WANT.
-expect_same() {
-  if [ ! -e "$1" ]; then fail "$1 is missing"; return; fi
-  cmp -s "$2" "$1" || fail "$1 differs from $2 ($(cmp "$2" "$1" 2>&1 | head -1))"
-}
+expect_same() { expect_content "$1" "$2"; }
 
 # expect_prefix FILE FULL: FILE holds the first bytes of the file FULL, and no other.
 expect_prefix() {
@@ -72,12 +69,6 @@ expect_no_outputs() {
   for f in FDLOG.$DAY FDTRANS.$DAY FDFATAL.ERR; do expect_missing "$dir$f"; done
 }
 
-need_root() {
-  [ "$(id -u)" = 0 ] && return 0
-  SKIP "needs root (to become the unprivileged user nobody)"
-  return 1
-}
-
 # The unprivileged user and its group.
 NOBODY=nobody
 NOGROUP=$(id -gn nobody 2>/dev/null || echo nogroup)
@@ -106,6 +97,7 @@ run_kormel_as_nobody() {
 # make_immutable FILE...: chattr +i, or skips the case where the file system
 # does not take it.
 make_immutable() {
+  need_root || return 1
   chattr +i "$@" 2>/dev/null && return 0
   SKIP "the file system does not take chattr +i here"
   return 1
@@ -113,6 +105,7 @@ make_immutable() {
 
 # need_tmpfs: skips the case unless a tmpfs can be mounted in a mount namespace.
 need_tmpfs() {
+  need_root || return 1
   mkdir -p "$CASE_DIR/.probe"
   if unshare -m sh -c "mount -t tmpfs -o size=4k tmpfs '$CASE_DIR/.probe'" 2>/dev/null; then
     rmdir "$CASE_DIR/.probe"
@@ -165,11 +158,8 @@ expect_disk_full() { [ "${free_after:-x}" -lt 4096 ] 2>/dev/null || fail "the di
 # (numbered from 1) stopped FILE, given that it already held OLD_BYTES.
 failed_write_out() { echo $((($(stat -c %s "$1") - ${2:-0}) / (CHANNEL_BUFFER_KIB * 1024) + 1)); }
 
-# The size of a channel buffer, in KiB, as the build has it: the build writes
-# it beside the program. Empty where it did not (an installed kormel).
-CHANNEL_BUFFER_KIB=""
-BUILD_VALUES=$(dirname "$KORMEL")/kormel_build_values.sh
-[ ! -r "$BUILD_VALUES" ] || source "$BUILD_VALUES"
+# CHANNEL_BUFFER_KIB, the size of a channel buffer as the build has it,
+# comes from the build's values (lib.sh); empty for an installed kormel.
 # need_buffer_size: the case counts write-outs of a channel buffer; it is
 # skipped where the build's buffer size is not known.
 need_buffer_size() {
@@ -223,3 +213,24 @@ fi
 mixed_log() { yes "$MIXED_BLOCK" | head -c "$1"; }
 mixed_log_errors() { yes "$MIXED_ERRORS" | head -c $(($1 / 1024 * (${#MIXED_ERRORS} + 1))); }
 mixed_log_history() { yes "$MIXED_HISTORY" | head -c $(($1 / 1024 * (${#MIXED_HISTORY} + 1))); }
+
+# Faults staged at the host's calls, for any user: the fault injector the
+# build makes beside kormel (tests/faults/fault_injector.cpp), preloaded.
+FAULT_INJECTOR=$(dirname "$KORMEL")/libkormel_faults.so
+# need_fault_injector: skips the case where the build made no injector.
+need_fault_injector() {
+  [ -e "$FAULT_INJECTOR" ] && return 0
+  SKIP "needs the fault injector: $FAULT_INJECTOR does not exist (it is built with the tests)"
+  return 1
+}
+# with_faults PLAN COMMAND...: runs COMMAND (run_kormel, say) with the faults
+# of PLAN staged, rules of CALL:SUFFIX:NTH:OUTCOME separated by ';' (see the
+# injector). Which faults struck goes to ./faults, and a plan none of whose
+# rules struck fails the case: it would have tested nothing.
+with_faults() {
+  local plan=$1; shift
+  rm -f "$CASE_DIR/faults"
+  LD_PRELOAD=$FAULT_INJECTOR${LD_PRELOAD:+:$LD_PRELOAD} KORMEL_FAULTS=$plan \
+    KORMEL_FAULTS_LOG=$CASE_DIR/faults "$@"
+  [ -s "$CASE_DIR/faults" ] || fail "no fault of '$plan' struck"
+}

@@ -25,20 +25,32 @@ failed=0
 skipped=0
 current=""
 case_failed=0
+# A suite that holds cases only root can run is run as two parts (see
+# CMakeLists.txt): E2E_PART=user runs the others and leaves these to the
+# part E2E_PART=root, which counts only these; so that a run as an ordinary
+# user shows the root part as skipped rather than passed. Unset: all cases.
+E2E_PART=${E2E_PART:-}
+root_case=0
 
 # TEST "name": starts a case in a fresh directory (the working directory).
 TEST() {
   finish_case
   current=$1
   case_failed=0
-  CASE_DIR="$SCRATCH_ROOT/case$((passed + failed + skipped + 1))"
+  root_case=0
+  case_number=$((${case_number:-0} + 1))
+  CASE_DIR="$SCRATCH_ROOT/case$case_number"
   mkdir -p "$CASE_DIR"
   cd "$CASE_DIR" || exit 1
 }
 
 finish_case() {
   [ -n "$current" ] || return 0
-  if [ "$case_failed" = 0 ]; then
+  if [ "$case_failed" = root ]; then
+    echo "as root $current (in the suite's root part)"
+  elif [ "$E2E_PART" = root ] && [ "$root_case" = 0 ]; then
+    :  # the user part's case
+  elif [ "$case_failed" = 0 ]; then
     passed=$((passed + 1)); echo "ok      $current"
   elif [ "$case_failed" = skip ]; then
     skipped=$((skipped + 1))
@@ -49,16 +61,44 @@ finish_case() {
 }
 
 # A skipped case's later checks say nothing: what they check was never made.
-fail() { [ "$case_failed" = skip ] && return; echo "  $current: $*" >&2; case_failed=1; }
+fail() {
+  [ "$case_failed" = skip ] || [ "$case_failed" = root ] && return
+  [ "$E2E_PART" = root ] && [ "$root_case" = 0 ] && { case_failed=1; return; }
+  echo "  $current: $*" >&2; case_failed=1; }
 # SKIP "why": the case cannot run on this machine; it is counted as skipped, not passed.
 SKIP() { echo "skipped $current: $*"; case_failed=skip; }
 
+# need_root: the case needs root (another user, a mount, an immutable file).
+# In the user part it is left to the root part; elsewhere it is skipped
+# unless this is root.
+need_root() {
+  root_case=1
+  if [ "$E2E_PART" = user ]; then
+    case_failed=root
+    return 1
+  fi
+  [ "$(id -u)" = 0 ] && return 0
+  SKIP "needs root (another user, a mount of its own, or an immutable file)"
+  return 1
+}
+
+# What the build tells its suites, written beside the program: the channel
+# buffer's size in KiB (CHANNEL_BUFFER_KIB) and how many times slower than
+# the optimised build it runs (SLOWNESS). Missing for an installed kormel.
+CHANNEL_BUFFER_KIB=""
+SLOWNESS=1
+BUILD_VALUES=$(dirname "$KORMEL")/kormel_build_values.sh
+[ ! -r "$BUILD_VALUES" ] || source "$BUILD_VALUES"
+# The seconds after which a run counts as hung: two minutes of the optimised
+# build, as many times more as this build is slower.
+HANG_GUARD=$((120 * SLOWNESS))
+
 # run_kormel DATE [ARGS...]: runs kormel on that local date; the screen goes to
 # ./screen and the exit status to $status. A run that hangs is stopped after
-# two minutes and shows as status 124.
+# $HANG_GUARD seconds and shows as status 124.
 run_kormel() {
   local when=$1; shift
-  timeout 120 "$AT_DATE" "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
+  timeout "$HANG_GUARD" "$AT_DATE" "$when 10:00:00" "$KORMEL" "$@" >screen 2>stderr </dev/null
   status=$?
 }
 
@@ -95,15 +135,25 @@ FAILURE_LINE_END=${FAILURE_LINE_END:-}
 expect_exists() { [ -e "$1" ] || fail "expected $1 to exist"; }
 expect_missing() { [ ! -e "$1" ] || fail "expected $1 to be missing"; }
 expect_status_zero() { [ "${status:-x}" = 0 ] || fail "exit status was ${status:-unset}, not 0"; }
-# expect_content FILE: compares FILE byte for byte with standard input.
+# expect_content FILE [WANT]: compares FILE byte for byte with the file WANT,
+# or with standard input. WANT is an argument, not a redirection: a
+# redirection from a missing file would fail before the check were called,
+# and the case would pass unchecked; a missing WANT fails the case here.
 expect_content() {
-  local want; want=$(mktemp)
-  cat >"$want"
-  if ! cmp -s "$want" "$1"; then
+  local want=${2:-}
+  if [ $# -ge 2 ]; then
+    [ -e "$want" ] || { fail "$want, what $1 should hold, is missing"; return; }
+  else
+    want=$(mktemp)
+    cat >"$want"
+  fi
+  if [ ! -e "$1" ]; then
+    fail "$1 is missing"
+  elif ! cmp -s "$want" "$1"; then
     fail "$1 differs from what was expected"
     diff <(od -c "$want") <(od -c "$1") | head -20 >&2
   fi
-  rm -f "$want"
+  [ $# -ge 2 ] || rm -f "$want"
 }
 # expect_bytes FILE PRINTF-FORMAT: FILE holds exactly those bytes. (Not fed
 # through a pipe: a check in a pipeline's subshell could not fail the case.)
@@ -170,9 +220,12 @@ expect_readable() {
 # directory_offset ARCHIVE: where a ZIP's central directory starts, as zipinfo reads it.
 directory_offset() { zipinfo -v "$1" | sed -n 's/^ *is \([0-9]*\) (.*/\1/p' | head -1; }
 
-# Call at the end of a suite.
+# Call at the end of a suite. A suite with a skipped case and no failed one
+# exits 77, which ctest shows as skipped: what could not run here is not
+# counted as passed.
 summary() {
   finish_case
-  echo "$passed passed, $failed failed, $skipped skipped"
-  [ "$failed" = 0 ]
+  echo "$passed passed, $failed failed, $skipped skipped${E2E_PART:+ (the $E2E_PART part)}"
+  [ "$failed" = 0 ] || return 1
+  [ "$skipped" = 0 ] && [ "$passed" != 0 ] || exit 77
 }

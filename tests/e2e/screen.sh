@@ -30,7 +30,7 @@ run_on_terminal() {
   local args; args=$(printf ' %q' "$@")
   local errors=' 2>stderr'
   [ -z "${STDERR_ON_TERMINAL:-}" ] || errors=""
-  timeout 120 script -qec "stty -onlcr; exec $(printf %q "$AT_DATE") '$when 10:00:00' $(printf %q "$KORMEL")$args$errors" \
+  timeout "$HANG_GUARD" script -qec "stty -onlcr; exec $(printf %q "$AT_DATE") '$when 10:00:00' $(printf %q "$KORMEL")$args$errors" \
     /dev/null >screen 2>script.err </dev/null
   status=$?
 }

@@ -144,8 +144,8 @@ EOF
     else
       expect_missing ran
       expect_missing "${dest}FDLOG076.ZIP"
-      expect_content "${dest}FDLOG.076" <want.log
-      expect_content ACTIVITY.LOG <want.log
+      expect_content "${dest}FDLOG.076" want.log
+      expect_content ACTIVITY.LOG want.log
       expect_record 5 1996-03-16
       expect_failed_screen
     fi
@@ -162,8 +162,8 @@ mailer_log "* 17 March" "! a fatal one"
 fake PKZIP <<<'exit 1'
 with_fakes run_kormel 1996-03-17
 expect_status_zero
-expect_content LOGS/FDLOG.077 <want.log
-expect_content ACTIVITY.LOG <want.log
+expect_content LOGS/FDLOG.077 want.log
+expect_content ACTIVITY.LOG want.log
 expect_entries LOGS/FDLOG03.ZIP FDLOG.076
 expect_record 5 1996-03-17
 expect_failed_screen
@@ -174,7 +174,7 @@ archiving_config Y A M LOGS/ 0
 mailer_log "* one line"
 fake ARJ <<<'exit 0'
 with_fakes run_kormel 1996-03-16
-expect_content LOGS/FDLOG.076 <want.log
+expect_content LOGS/FDLOG.076 want.log
 expect_exists ACTIVITY.LOG
 expect_record 5 1996-03-16
 
@@ -185,7 +185,7 @@ mailer_log "* one line"
 fake jlha <<<'exit 0'
 with_fakes run_kormel 1996-03-16
 expect_missing LOGS/FDLOG03.LZH
-expect_content LOGS/FDLOG.076 <want.log
+expect_content LOGS/FDLOG.076 want.log
 expect_exists ACTIVITY.LOG
 expect_record 5 1996-03-16
 expect_grep stderr "LHA: "
@@ -197,7 +197,7 @@ archiving_config Y Z M LOGS/ 0
 mailer_log "* one line"
 KORMEL=$CASE_DIR/alone/kormel run_kormel 1996-03-16
 expect_grep stderr "PKZIP"
-expect_content LOGS/FDLOG.076 <want.log
+expect_content LOGS/FDLOG.076 want.log
 expect_exists ACTIVITY.LOG
 expect_record 5 1996-03-16
 
@@ -235,7 +235,7 @@ mkdir LOGS
 archiving_config Y Z M LOGS/ 0
 mailer_log "* one line"
 COMSPEC=$CASE_DIR/no-such-shell run_kormel 1996-03-16
-expect_content LOGS/FDLOG.076 <want.log
+expect_content LOGS/FDLOG.076 want.log
 expect_exists ACTIVITY.LOG
 expect_record 5 1996-03-16
 rm kormel.err
@@ -268,7 +268,7 @@ run_kormel 1996-03-16
 expect_entry LOGS/FDLOG03.ZIP FDLOG.076 want.log
 expect_missing LOGS/FDLOG.076
 crlf "* one line" | expect_content LOGS/FDTRANS.076
-expect_content ACTIVITY.LOG <want.log
+expect_content ACTIVITY.LOG want.log
 expect_record 75 1996-03-16
 expect_failed_screen
 
@@ -296,7 +296,7 @@ for pair in "N M" "Z N"; do
   fake PKZIP <<<'touch ran; exit 1'
   with_fakes run_kormel 1996-03-16
   expect_missing ran
-  expect_content LOGS/FDLOG.076 <want.log
+  expect_content LOGS/FDLOG.076 want.log
   expect_missing ACTIVITY.LOG
   [ -z "$(ls LOGS | grep FDLOG03)" ] || fail "an archive was made for '$pair'"
   expect_missing kormel.err

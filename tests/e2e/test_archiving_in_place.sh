@@ -84,7 +84,7 @@ EOF
   cmp -s LOGS/FDLOG03.ZIP before.zip && [ "$how" = whole ] && [ "$point" = after-directory ] &&
     fail "the kill came before the append wrote"
   # The day copy of 3 March is kept, with every line of the deleted log.
-  expect_content LOGS/FDLOG.063 <want.3
+  expect_content LOGS/FDLOG.063 want.3
   rm -f kormel.err
   read -r date day <<<"$(day_of_march "$next")"
   march_log "$next"

@@ -62,7 +62,7 @@ for kind in "Z ZIP PKZIP" "L LZH LHA" "A ARJ ARJ"; do
   fake "$program" <<<'exit 1'
   with_fakes run_kormel 1996-03-16
   expect_record 5 1996-03-16
-  expect_content ACTIVITY.LOG <want.log
+  expect_content ACTIVITY.LOG want.log
   rm -rf bin kormel.err
   crlf "* afternoon" "* evening" >ACTIVITY.LOG
   cat ACTIVITY.LOG >>want.day
@@ -108,9 +108,9 @@ for kind in "Z ZIP PKZIP" "L LZH LHA" "A ARJ ARJ"; do
   expect_status_zero
   expect_record 5 1996-03-16
   expect_failed_screen
-  expect_content "LOGS/FDLOG03.$ext" <kept.archive
-  expect_content LOGS/FDLOG.076 <want.log
-  expect_content ACTIVITY.LOG <want.log
+  expect_content "LOGS/FDLOG03.$ext" kept.archive
+  expect_content LOGS/FDLOG.076 want.log
+  expect_content ACTIVITY.LOG want.log
   expect_grep stderr "cannot read the archive"
 done
 

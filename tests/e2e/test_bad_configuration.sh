@@ -85,7 +85,7 @@ for seed in 1 2 3 4 5 6 7 8; do
     expect_grep kormel.err '^Error number - [0-9]* '$'\r''$'
   else
     expect_grep screen "Done!"
-    expect_content stderr </dev/null
+    expect_content stderr /dev/null
   fi
 done
 

@@ -46,17 +46,47 @@ while IFS='|' read -r args text outcome; do
   eval "run_kormel 1996-03-16 $args"
   { screen_head; rejected "$text"
     case $outcome in 53) trap_missing_screen "$text" ;; *) trap_unknown_screen ;; esac; } >want
-  expect_content screen <want
+  expect_content screen want
   { rejection_record "$text"
     case $outcome in 53) missing_record 03-16-1996 "$text" ;; *) unknown_record 03-16-1996 "$outcome" ;; esac; } >want
-  expect_content kormel.err <want
+  expect_content kormel.err want
 done <<'CASES'
 '1 '|1 |53
 $'\t1'|	1|64
 ABC|ABC|53
 a b|A B|53
---help|--HELP|53
+--HELP|--HELP|53
+-h|-H|53
+--help 2|--HELP 2|53
+' --version'|--VERSION|53
 CASES
+
+TEST "--help and --version, each the whole tail: the answer on standard output, nothing read or written"
+# A kormel.cfg that would make a run fail and a kormel.err to keep as it is:
+# either would show that the run went on.
+crlf x >kormel.cfg
+printf 'old\r\n' >kormel.err
+chmod a-w kormel.err
+for arg in --help --version; do
+  run_kormel 1996-03-16 "$arg"
+  expect_status_zero
+  expect_content stderr </dev/null
+  expect_bytes kormel.err 'old\r\n'
+  expect_no_grep screen 'KORMEL 2.30'
+  expect_no_grep screen $'\r'
+done
+expect_bytes screen 'kormel 2.30\n'
+run_kormel 1996-03-16 --help
+expect_grep screen '^Usage: kormel \[SELECTOR\]$'
+expect_grep screen '^  --version  show the version$'
+expect_grep screen '^The manual: man kormel$'
+[ "$(wc -l <screen)" -le 12 ] || fail "the usage runs to $(wc -l <screen) lines"
+for arg in --help --version; do
+  run_on_terminal 1996-03-16 "$arg"
+  expect_no_grep screen $'\e'
+done
+ls -A | grep -qv '^\(kormel.cfg\|kormel.err\|screen\|stderr\|script.err\)$' &&
+  fail "the answers left files: $(ls -A | tr '\n' ' ')"
 
 TEST "a long rejected text: each piece of the trap's message obeys the 80 columns, the record does not"
 arg=$(printf 'abcdefghij%.0s' 1 2 3 4 5 6)  # 60 characters

@@ -147,49 +147,57 @@ unit_value() {
     END { print value }' "$1"
 }
 
-TEST "the units are well formed and hold what a daily oneshot run needs"
-for unit in kormel.service kormel.timer; do
+UNITS=$(cd "$E2E_DIR/../../packaging/systemd" && pwd)
+service=$UNITS/kormel@.service timer=$UNITS/kormel@.timer
+
+TEST "the units are templates of a daily oneshot run in the node's directory"
+for unit in "$service" "$timer"; do
   awk '/^[ \t]*(#|;|$)/ || /^\[[A-Za-z]+\]$/ || /^[A-Za-z][A-Za-z0-9]*=/ { next }
        { print FILENAME ": line " FNR " is neither a section, a key nor a comment: " $0; bad = 1 }
-       END { exit bad }' "$EXAMPLES/$unit" || fail "$unit is not a unit file"
+       END { exit bad }' "$unit" || fail "$unit is not a unit file"
 done
-service=$EXAMPLES/kormel.service timer=$EXAMPLES/kormel.timer
 [ "$(unit_value "$service" Service Type)" = oneshot ] || fail "the service is not Type=oneshot"
-for key in ExecStart WorkingDirectory ExecStartPost; do
-  case $(unit_value "$service" Service $key) in
-    /*) ;;
-    *) fail "the service's $key is not an absolute path" ;;
-  esac
-done
-[ "$(unit_value "$service" Service ExecStart)" = /usr/bin/kormel ] || fail "ExecStart is not /usr/bin/kormel"
+[ "$(unit_value "$service" Service WorkingDirectory)" = %f ] || fail "the service does not run in the instance's directory"
+[ -n "$(unit_value "$service" Service User)" ] || fail "the service names no user: it would run as root"
+[ -z "$(unit_value "$service" Service StandardOutput)" ] ||
+  fail "systemd would open the screen's file as root, in a directory others may write"
 [ -n "$(unit_value "$service" Unit Description)" ] || fail "the service has no Description"
 [ -n "$(unit_value "$timer" Timer OnCalendar)" ] || fail "the timer has no OnCalendar"
 [ "$(unit_value "$timer" Install WantedBy)" = timers.target ] || fail "the timer is not wanted by timers.target"
+[ -z "$(unit_value "$service" Install WantedBy)" ] || fail "the service can be enabled on its own"
 
-TEST "systemd-analyze verify accepts the units without a word"
+# instantiate DIR: the units, their program the one under test, in ./units.
+instantiate() {
+  mkdir -p units
+  sed "s|/usr/bin/kormel|$KORMEL|" "$service" >units/kormel@.service
+  cp "$timer" units/
+}
+
+TEST "systemd-analyze verify accepts the units of a node without a word"
 if ! command -v systemd-analyze >/dev/null; then
   SKIP "systemd-analyze is not installed"
 else
-  # The program is not installed here: point ExecStart at the one under test.
-  sed "s|^ExecStart=/usr/bin/kormel|ExecStart=$KORMEL|" "$EXAMPLES/kormel.service" >kormel.service
-  cp "$EXAMPLES/kormel.timer" kormel.timer
-  systemd-analyze verify --man=no ./kormel.service ./kormel.timer >verify.out 2>&1 ||
-    fail "systemd-analyze verify failed: $(cat verify.out)"
+  instantiate
+  node=$(systemd-escape --path "$PWD")
+  SYSTEMD_UNIT_PATH=$PWD/units: systemd-analyze verify --man=no "kormel@$node.service" "kormel@$node.timer" \
+    >verify.out 2>&1 || fail "systemd-analyze verify failed: $(cat verify.out)"
   [ ! -s verify.out ] || fail "systemd-analyze verify complained: $(cat verify.out)"
 fi
 
-# The service's commands as systemd would run them, in a scratch node.
+# run_service [SELECTOR]: the service's commands as systemd runs them, in
+# the case directory as the node's, with its environment; standard error
+# goes to ./journal.
 run_service() {
-  local dir; dir=$(unit_value "$EXAMPLES/kormel.service" Service WorkingDirectory)
-  local out; out=$(unit_value "$EXAMPLES/kormel.service" Service StandardOutput)
-  local post; post=$(unit_value "$EXAMPLES/kormel.service" Service ExecStartPost)
-  [ "${out%%:*}" = truncate ] || fail "StandardOutput is not truncate:PATH"
-  out=${out#truncate:}
-  (cd "${dir/\/srv\/fido/"$PWD"}" &&
-    "$AT_DATE" '1996-03-16 23:55:00' "$KORMEL" >"${out/\/srv\/fido/"$PWD"}" 2>"$PWD/journal" </dev/null)
-  ${post//\/srv\/fido/"$PWD"}
+  local start post
+  start=$(unit_value "$service" Service ExecStart)
+  post=$(unit_value "$service" Service ExecStartPost)
+  start=${start//\$\$/\$}
+  start=${start//\/usr\/bin\/kormel/"$AT_DATE '1996-03-16 23:55:00' $KORMEL"}
+  [[ $start == "/bin/sh -c '"*"'" ]] || fail "ExecStart is no shell command: $start"
+  start=${start#/bin/sh -c \'}
+  KORMEL_SELECTOR=${1:-} /bin/sh -c "${start%\'}" </dev/null 2>journal && $post
 }
-TEST "the service's ExecStartPost passes a good run and fails a failed one"
+TEST "the service's ExecStartPost passes a good run and fails a failed one; a selector picks the file"
 sed "s|/srv/fido/|$PWD/|g" "$EXAMPLES/kormel.cfg" >kormel.cfg
 mkdir logs
 : >ACTIVITY.LOG
@@ -200,6 +208,27 @@ run_service && fail "a run without its destination directory left the service su
 expect_no_grep kormel.out "Done!"
 # Standard error goes to the journal: the line that names the missing file.
 expect_grep journal "^kormel: .*(error [0-9]*)$"
+mv kormel.cfg kormel2.cfg
+mkdir logs
+: >ACTIVITY.LOG
+run_service 2 || fail "a good run with KORMEL_SELECTOR=2 left the service failed"
+expect_grep kormel.out "KORMEL2.CFG selected"
+
+TEST "month.bat moves the cumulative files into the month's folder on the maintenance day"
+sed "s|/srv/fido/|$PWD/|g" "$EXAMPLES/kormel.cfg" >kormel.cfg
+sed "s|/srv/fido/|$PWD/|g" "$EXAMPLES/month.bat" >month.bat
+mkdir logs
+crlf '! 23:50 carrier lost' '+ 23:51 calling 2:5020/1' '~ 23:52 session' >ACTIVITY.LOG
+crlf 'an old record' >kormel.err
+crlf ' ' 'a transfer of March' >logs/FDTRANS.075
+"$AT_DATE" '1996-03-31 23:55:00' "$KORMEL" >screen 2>stderr </dev/null
+expect_grep screen "Done!"
+for file in kormel.err FDFATAL.ERR FDTRANS.075 FDTRANS.091; do
+  expect_exists "logs/1996-03/$file"
+done
+for file in kormel.err logs/FDFATAL.ERR logs/FDTRANS.075 logs/FDTRANS.091; do expect_missing "$file"; done
+expect_exists logs/FDLOG03.ZIP
+expect_grep logs/1996-03/FDFATAL.ERR '! 23:50 carrier lost'
 
 # --- the crontab line ------------------------------------------------------
 
@@ -245,6 +274,7 @@ run_cron_command() {
   local minute hour dom month dow command
   read -r minute hour dom month dow command <<<"$(cron_lines)"
   local program="$AT_DATE '1996-03-16 23:55:00' $KORMEL"
+  command=${command//"[ -x /usr/bin/kormel ]"/"[ -x ${1:-$KORMEL} ]"}
   command=${command//\/usr\/bin\/kormel/"$program"}
   /bin/sh -c "${command//\/srv\/fido/"$PWD"}" </dev/null
 }
@@ -260,5 +290,9 @@ run_cron_command >mail
 expect_grep mail "File KORMEL.CFG not found in specified directory!"
 expect_grep mail "^kormel: cannot open $PWD/ACTIVITY.LOG: No such file or directory (error 53)$"
 expect_no_grep mail "Done!"
+rm kormel.out
+run_cron_command /nonexistent/kormel >mail || true
+[ ! -s mail ] || fail "with kormel removed the line would mail: $(cat mail)"
+expect_missing kormel.out
 
 summary

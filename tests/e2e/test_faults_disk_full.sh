@@ -21,15 +21,34 @@ lines() { perl -e 'printf "%s %060d\r\n", $ARGV[0], $_ for 1 .. $ARGV[1]' "$1" "
 # at its open. A new day file given up gives its room back, so the first
 # write-out that fails is the only one.
 #
-# disk_full NAME MARK FATAL HISTORY TARGET OLD_BYTES FREE_KIB WRITE_OUT [NEW]
+# Each case is staged twice: by the fault injector, for any user, which
+# makes the target's write call WRITE store half its bytes and every write
+# after it fail with ENOSPC, as a disk that fills there does; and on a tmpfs
+# with FREE_KIB left, for root. The day files are written by more calls than
+# their write-outs (the earlier run's content first, in pieces), so WRITE is
+# counted apart: the first, a middle and the last call of each.
+#
+# disk_full NAME MARK FATAL HISTORY TARGET OLD_BYTES FREE_KIB WRITE_OUT WRITE [NEW]
 #   TARGET is the output that must fail first, at its write-out WRITE_OUT,
 #   when the disk has FREE_KIB KiB free; OLD_BYTES are the bytes FDFATAL.ERR
 #   holds before; NEW names the day files that took their place before the
 #   failure (the others stay as they were).
 disk_full() {
-  local name=$1 mark=$2 fatal=$3 history=$4 target=$5 old=$6 free_kib=$7 write_out=$8 new=${9:-}
-  TEST "disk full: $name"
-  need_buffer_size && need_tmpfs || return
+  local how
+  for how in injected mounted; do disk_full_staged "$how" "$@"; done
+}
+disk_full_staged() {
+  local how=$1 name=$2 mark=$3 fatal=$4 history=$5 target=$6 old=$7 free_kib=$8 write_out=$9 write=${10}
+  local new=${11:-}
+  # A write-out of FDFATAL.ERR is one call.
+  [ "$how" = mounted ] || [ "$target" != FDFATAL.ERR ] || write_out=$write
+  if [ "$how" = injected ]; then
+    TEST "disk full (injected): $name"
+    need_buffer_size && need_fault_injector || return
+  else
+    TEST "disk full: $name"
+    need_buffer_size && need_tmpfs || return
+  fi
   mkdir LOGS
   lines "$mark" $((3200 * F)) >ACTIVITY.LOG
   config ACTIVITY.LOG "$fatal" "$history" Y N N LOGS/ 0 end
@@ -50,7 +69,15 @@ disk_full() {
 
   keep ACTIVITY.LOG
   for f in $day_files; do keep "LOGS/$f"; done
-  on_small_disk LOGS "$free_kib"
+  if [ "$how" = injected ]; then
+    # A day file is written as its stand-in, .<name>.TMP, until it takes its place.
+    local written=$target
+    [ "$target" = FDFATAL.ERR ] || written=.${target%.*}.TMP
+    with_faults "write:LOGS/$written:$write:short;write:LOGS/$written:$((write + 1)):ENOSPC" \
+      run_kormel "$RUN_DATE"
+  else
+    on_small_disk LOGS "$free_kib"
+  fi
   expect_status_zero
   expect_errors 61
   # A day file given up at the end of the run writes nothing more.
@@ -80,20 +107,20 @@ disk_full() {
 B=${CHANNEL_BUFFER_KIB:-0}  # 0 where it is not known: the cases are skipped
 F=$((B / 64))
 # The day copy alone: write-outs of 64, 64, 64 and 8 KiB.
-disk_full "first write-out of the day copy" x N N FDLOG.$DAY 0 $((32 * F)) 1
-disk_full "a middle write-out of the day copy" x N N FDLOG.$DAY 0 $((96 * F)) 2
-disk_full "last write-out of the day copy, at its close" x N N FDLOG.$DAY 0 $((196 * F)) 4
+disk_full "first write-out of the day copy" x N N FDLOG.$DAY 0 $((32 * F)) 1 1
+disk_full "a middle write-out of the day copy" x N N FDLOG.$DAY 0 $((96 * F)) 2 2
+disk_full "last write-out of the day copy, at its close" x N N FDLOG.$DAY 0 $((196 * F)) 4 3
 # The transmission history and the day copy: T1 D1 D2 T2 T3 D3, then D4 T4
 # at the close. In the last case the day copy's room is set aside, and D4
 # needs 4.4 KiB beyond it.
-disk_full "first write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 $((32 * F)) 1
-disk_full "a middle write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 $((3 * B + 4 * F + 12)) 2
-disk_full "last write-out of FDTRANS, at its close" '*' N Y FDTRANS.$DAY 0 $((6 * B + 8 * F + 20)) 4 FDLOG.$DAY
+disk_full "first write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 $((32 * F)) 1 1
+disk_full "a middle write-out of FDTRANS" '*' N Y FDTRANS.$DAY 0 $((3 * B + 4 * F + 12)) 2 5
+disk_full "last write-out of FDTRANS, at its close" '*' N Y FDTRANS.$DAY 0 $((6 * B + 8 * F + 20)) 4 7 FDLOG.$DAY
 # FDFATAL.ERR, which already holds 4 KiB of earlier runs: F1 D1 D2 F2 F3 D3,
 # then D4 and F4 (8 KiB and the header's 15 bytes) at the close.
-disk_full "first write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 $((32 * F)) 1
-disk_full "a middle write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 $((3 * B + 4 * F + 2)) 2
-disk_full "last write-out of FDFATAL.ERR, at its close" '!' Y N FDFATAL.ERR 4096 $((6 * B + 8 * F + 12)) 4 FDLOG.$DAY
+disk_full "first write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 $((32 * F)) 1 1
+disk_full "a middle write-out of FDFATAL.ERR" '!' Y N FDFATAL.ERR 4096 $((3 * B + 4 * F + 2)) 2 2
+disk_full "last write-out of FDFATAL.ERR, at its close" '!' Y N FDFATAL.ERR 4096 $((6 * B + 8 * F + 12)) 4 4 FDLOG.$DAY
 
 TEST "disk full: the error log on the same full disk gives the fatal report"
 if need_tmpfs; then

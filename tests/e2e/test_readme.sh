@@ -1,6 +1,8 @@
-# The README's configuration and its first try, taken from the page as a
-# reader copies them: the configuration line saved with Unix line ends, DOS
-# line ends or none at all, and the first try's commands run as they stand.
+# The README's commands, taken from the page as a reader copies them: the
+# two it starts with, the install recipe, the configuration line saved with
+# Unix line ends, DOS line ends or none at all, the first try's commands run
+# as they stand, the daily run's units and crontab line as the package has
+# them; and its Linux-only passages marked for the Windows text made from it.
 source "$(dirname "$0")/lib.sh"
 README=$E2E_DIR/../../README.md
 
@@ -25,6 +27,39 @@ mailer_node() {
     '* 10:03 sent FOO.PKT' >ACTIVITY.LOG
   cp ACTIVITY.LOG activity.want
 }
+
+REPO=$E2E_DIR/../..
+
+TEST "the README starts with the demo and the tests, and builds the package without the tests on every core"
+first=$(awk '/^```/ { if (inside) exit; inside = 1; next } inside' "$README")
+[ "$(sed 's/ *#.*//' <<<"$first")" = $'bash scripts/demo.sh\nbash scripts/test.sh' ] ||
+  fail "the README's first block is not the demo and the tests: $first"
+for script in demo test; do [ -f "$REPO/scripts/$script.sh" ] || fail "scripts/$script.sh is missing"; done
+readme_block 'cmake -S . -B build' >block || fail "the README has no single build block"
+expect_grep block '^cmake -S \. -B build -DKORMEL_TESTS=OFF && cmake --build build -j"$(nproc)"$'
+expect_grep block '^bash scripts/setup.sh build$'
+expect_grep block '^cmake --build build --target package$'
+
+TEST "the README's daily run is the package's: the timer of the node's instance, the crontab line"
+readme_block 'systemctl enable' >block || fail "the README has no single block that enables a timer"
+[ "$(cat block)" = 'systemctl enable --now kormel@$(systemd-escape --path /srv/fido).timer' ] ||
+  fail "the enable command is $(cat block)"
+[ -f "$REPO/packaging/systemd/kormel@.timer" ] || fail "there is no kormel@.timer to enable"
+if command -v systemd-escape >/dev/null; then
+  node=$(systemd-escape --path /srv/fido)
+  expect_grep "$README" "kormel@$node.service"
+fi
+readme_block '55 23 ' >block || fail "the README has no single crontab block"
+grep -v '^#' "$REPO/examples/crontab" | tr -s ' ' | cmp -s - <(tr -s ' ' <block) ||
+  fail "the README's crontab line is not examples/crontab's"
+
+TEST "the README's Linux-only passages are marked, and the markers pair up"
+awk '/^<!-- linux -->$/ { if (inside) { print NR ": a passage opens inside another"; bad = 1 } inside = 1; next }
+     /^<!-- \/linux -->$/ { if (!inside) { print NR ": a passage closes that never opened"; bad = 1 } inside = 0; next }
+     /<!-- \/?linux -->/ { print NR ": a marker inside a line"; bad = 1 }
+     !inside && NR > 5 && /systemctl|crontab|apt-get|\/usr\/|systemd|journalctl/ { print NR ": " $0; bad = 1 }
+     END { if (inside) { print "a passage never closes"; bad = 1 } exit bad }' "$README" >marks ||
+  fail "Linux words outside the marked passages, or markers amiss: $(cat marks)"
 
 TEST "the README shows the configuration as one line of nine items"
 readme_block '"/srv/fido/ACTIVITY.LOG",' >block || fail "the README has no single configuration block"
@@ -77,7 +112,7 @@ expect_grep screen "Done!"
 expect_missing node/kormel.err
 expect_missing node/ran
 for file in FDLOG.091 FDFATAL.ERR FDTRANS.091; do expect_exists "$try/$file"; done
-expect_content "$try/FDLOG.091" <node/activity.want
+expect_content "$try/FDLOG.091" node/activity.want
 rm node/kormelT.cfg
 diff -r node.before node >/dev/null || fail "the node's directory changed: $(diff -rq node.before node)"
 

@@ -170,7 +170,7 @@ shared_setup && {
     run_kormel "$RUN_DATE"
     expect_status_zero
     expect_errors
-    expect_content "${long}FDLOG.$DAY" <MAIL/ACTIVITY.LOG
+    expect_content "${long}FDLOG.$DAY" MAIL/ACTIVITY.LOG
   fi
 }
 

@@ -126,9 +126,9 @@ if need_split_model; then
   split_model ACTIVITY.LOG model Y Y "$DATE_TEXT"
   run_kormel $DAY
   expect_missing kormel.err
-  expect_content LOGS/FDLOG.076 <ACTIVITY.LOG
-  expect_content LOGS/FDTRANS.076 <model/FDTRANS
-  expect_content LOGS/FDFATAL.ERR <model/FDFATAL
+  expect_content LOGS/FDLOG.076 ACTIVITY.LOG
+  expect_content LOGS/FDTRANS.076 model/FDTRANS
+  expect_content LOGS/FDFATAL.ERR model/FDFATAL
 fi
 
 TEST "a large log with lone CRs, NULs and bare LFs among its lines"
@@ -145,9 +145,9 @@ if need_split_model; then
   split_model ACTIVITY.LOG model Y Y "$DATE_TEXT"
   run_kormel $DAY
   expect_missing kormel.err
-  expect_content LOGS/FDLOG.076 <model/FDLOG
-  expect_content LOGS/FDTRANS.076 <model/FDTRANS
-  expect_content LOGS/FDFATAL.ERR <model/FDFATAL
+  expect_content LOGS/FDLOG.076 model/FDLOG
+  expect_content LOGS/FDTRANS.076 model/FDTRANS
+  expect_content LOGS/FDFATAL.ERR model/FDFATAL
 fi
 
 TEST "room set aside for the day copy is given back when the log ends early"
@@ -328,7 +328,7 @@ split_config Y Y
 { head -c 32766 /dev/zero | tr '\0' x; printf '\r\n'; } >ACTIVITY.LOG
 run_kormel $DAY
 expect_missing kormel.err
-expect_content LOGS/FDLOG.076 <ACTIVITY.LOG
+expect_content LOGS/FDLOG.076 ACTIVITY.LOG
 
 TEST "a disk that fills while FDFATAL.ERR is written: 61, and the day files stay as they were"
 mkdir LOGS FULL

@@ -9,7 +9,7 @@ source "$(dirname "$0")/screen.sh"
 # input from /dev/null, then the redirections, given as the shell writes them.
 run_with() {
   local redirections=$1; shift
-  eval 'timeout 120 "$AT_DATE" "1996-03-16 10:00:00" "$KORMEL" "$@" </dev/null '"$redirections"
+  eval 'timeout "$HANG_GUARD" "$AT_DATE" "1996-03-16 10:00:00" "$KORMEL" "$@" </dev/null '"$redirections"
   status=$?
 }
 
@@ -47,7 +47,7 @@ run_kormel 1996-03-16 AB
 expect_status_zero
 expect_grep screen "Invalid coomand line arguments -"
 expect_grep kormel.err "Invalid command line arguments - "
-expect_content stderr </dev/null
+expect_content stderr /dev/null
 
 TEST "a rejected command line and no configuration file: the one line is the missing file's"
 run_kormel 1996-03-16 AB
@@ -96,22 +96,22 @@ long_line_setup() {
 
 TEST "a failure with standard error as usual, to compare the runs without it with"
 long_line_setup
-timeout 120 "$KORMEL" </dev/null >screen 2>stderr
+timeout "$HANG_GUARD" "$KORMEL" </dev/null >screen 2>stderr
 expect_failure_line 5 "kormel: cannot read $CASE_DIR/MAIL/ACTIVITY.LOG: A line reaches 32767 bytes (error 5)"
 REFERENCE=$CASE_DIR
 
 for redirection in '2>&-' '2>/dev/full' '0<&- 2>&-' '0<&- 1>&- 2>&-'; do
   TEST "standard error $redirection: the screen, kormel.err and FDFATAL.ERR as ever"
   long_line_setup
-  eval 'timeout 120 "$KORMEL" </dev/null >screen '"$redirection"
+  eval 'timeout "$HANG_GUARD" "$KORMEL" </dev/null >screen '"$redirection"
   status=$?
   expect_status_zero
   # With standard input closed as well, FDFATAL.ERR could have got the number
   # of standard error, and the failure's line with it.
-  for f in kormel.err LOGS/FDFATAL.ERR; do expect_content "$f" <"$REFERENCE/$f"; done
+  for f in kormel.err LOGS/FDFATAL.ERR; do expect_content "$f" "$REFERENCE/$f"; done
   case $redirection in
-    *'1>&-'*) expect_content screen </dev/null ;;
-    *) expect_content screen <"$REFERENCE/screen" ;;
+    *'1>&-'*) expect_content screen /dev/null ;;
+    *) expect_content screen "$REFERENCE/screen" ;;
   esac
 done
 
@@ -120,6 +120,53 @@ failing_split
 STDERR_ON_TERMINAL=1 run_on_terminal 1996-03-16
 [[ $(cat screen; printf x) == *$'\e[97mWorking...\r\n\r\n\r\n An unknown error occurred.  Ending abnormally and cleanly!\r\n'"$(failing_split_line)"$'\n\e[?25h\e[0mx' ]] ||
   fail "the line is not where it belongs: $(printf %q "$(tail -c 250 screen)")"
+
+hint_line() {
+  printf 'kormel: %s/MAIL/ACTIVITY.LOG has no CR LF line ends; kormel reads DOS text lines (man kormel, FILES)\n' "$CASE_DIR"
+}
+
+TEST "a mailer log with Unix line ends: one line after the screen says so, nothing else changes"
+good_setup
+printf '+ 10:00 calling\n! carrier lost\n' >MAIL/ACTIVITY.LOG
+run_kormel 1996-03-16
+expect_status_zero
+{ summary_lines; crlf 'Done!'; } | expect_content screen
+hint_line | expect_content stderr
+expect_missing kormel.err
+# The whole log is one line, as ever: no error line, no transfer line.
+printf '+ 10:00 calling\n! carrier lost\n\r\n' | expect_content LOGS/FDLOG.076
+crlf '-- 03-16-1996' | expect_content LOGS/FDFATAL.ERR
+expect_content LOGS/FDTRANS.076 </dev/null
+run_with '>both 2>&1'
+{ summary_lines; crlf 'Done!'; hint_line; } | expect_content both
+
+TEST "a Unix log past 32 KB fails with 5: its failure line, then the hint"
+good_setup
+for i in $(seq 3000); do printf '+ 10:00 line %s\n' "$i"; done >MAIL/ACTIVITY.LOG
+run_kormel 1996-03-16
+expect_status_zero
+{ summary_lines; trap_unknown_screen; } | expect_content screen
+unknown_record 03-16-1996 5 | expect_content kormel.err
+{ printf 'kormel: cannot read %s/MAIL/ACTIVITY.LOG: A line reaches 32767 bytes (error 5)\n' "$CASE_DIR"
+  hint_line; } | expect_content stderr
+
+TEST "no hint for a log with one CR LF, with CRs alone, without any line end, or empty"
+while IFS= read -r log; do
+  rm -rf LOGS kormel.err
+  good_setup
+  printf -- "$log" >MAIL/ACTIVITY.LOG
+  run_kormel 1996-03-16
+  expect_grep screen 'Done!'
+  expect_content stderr </dev/null
+done <<'CASES'
+! one\n* two\n+ three\r\n
+! one\r* two\r
+one line, no end
+\032\n\n
+CASES
+printf '' >MAIL/ACTIVITY.LOG
+run_kormel 1996-03-16
+expect_content stderr </dev/null
 
 TEST "out of memory for a text (14) gets its line too"
 if [ -n "${KORMEL_SANITIZE:-}" ] || ldd "$KORMEL" | grep -q libasan; then
