@@ -91,7 +91,7 @@ class Worker {
       inflate_.avail_out = sizeof piece;
       const int result = inflate(&inflate_, Z_NO_FLUSH);
       const std::size_t got = sizeof piece - inflate_.avail_out;
-      if (got > job.input.size() - compared || std::memcmp(piece, job.input.data() + compared, got) != 0)
+      if (got > job.input.size() - compared || (got > 0 && std::memcmp(piece, job.input.data() + compared, got) != 0))
         Broken("a chunk does not inflate back to its input");
       compared += got;
       if (result == Z_STREAM_END) {
