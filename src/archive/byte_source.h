@@ -72,6 +72,15 @@ class Joined : public ByteSource {
   std::size_t at_ = 0;
 };
 
+/// The CRC-32 of `length` bytes of a file from `offset` on; a file that
+/// ends sooner fails.
+std::uint32_t CrcOfStretch(const HostFile& file, std::uint64_t offset, std::uint64_t length);
+
+/// Copies `length` bytes of `from` at `offset` into `to` at `at`, and says
+/// their CRC-32, so that the copy can be read back against it.
+std::uint32_t CopyStretch(const HostFile& from, std::uint64_t offset, std::uint64_t length, HostFile& to,
+                          std::uint64_t at);
+
 /// Reads a whole source, in pieces of `into`'s size, handing each to `take`.
 void ReadAll(ByteSource& source, std::span<std::uint8_t> into,
              const std::function<void(std::span<const std::uint8_t>)>& take);

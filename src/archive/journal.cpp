@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "archive/byte_source.h"
 #include "platform/random_access.h"
 
 namespace kormel::archive {
@@ -13,7 +14,6 @@ constexpr char kMagic[4] = {'K', 'Z', 'J', '2'};
 constexpr char kSuffix[] = ".kormel-journal";
 constexpr std::uint32_t kGuardLength = 4096;
 constexpr std::size_t kLongestName = 4096;
-constexpr std::size_t kPiece = 256 * 1024;
 // How long a run waits for the lock on another archive with a journal: a
 // run at work on it holds it, and a killed one's process may take a moment
 // to end.
@@ -56,29 +56,6 @@ class Fields {
   std::size_t at_ = 0;
   bool torn_ = false;
 };
-
-std::uint32_t CrcOfStretch(const HostFile& file, std::uint64_t offset, std::uint64_t length) {
-  Bytes piece(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, length)));
-  std::uint32_t crc = 0;
-  for (std::uint64_t done = 0; done < length;) {
-    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - done));
-    file.ReadAt(offset + done, std::span(piece).first(step));
-    crc = CrcOf(std::span(piece).first(step), crc);
-    done += step;
-  }
-  return crc;
-}
-
-// Copies a stretch of one file into another.
-void CopyStretch(const HostFile& from, std::uint64_t offset, std::uint64_t length, HostFile& to, std::uint64_t at) {
-  Bytes piece(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, length)));
-  for (std::uint64_t done = 0; done < length;) {
-    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - done));
-    from.ReadAt(offset + done, std::span(piece).first(step));
-    to.WriteAt(at + done, std::span(piece).first(step));
-    done += step;
-  }
-}
 
 // The archive as it is now is the one the journal was written for: the same
 // file, long enough, and the guard stretch in front of the kept bytes as it was.
@@ -189,7 +166,7 @@ WrittenJournal WriteJournal(const HostFile& archive, const std::string& archiveP
     const Bytes header = EncodeHeader(journal);
     written.file.WriteAt(0, header);
     written.tailAt = header.size();
-    CopyStretch(archive, tailOffset, status.size - tailOffset, written.file, written.tailAt);
+    static_cast<void>(CopyStretch(archive, tailOffset, status.size - tailOffset, written.file, written.tailAt));  // read back below
     written.file.Sync();
     // The bytes kept are those the journal's CRC was taken of: the archive
     // did not change under it.
@@ -208,7 +185,7 @@ void RollBack(HostFile& archive, const std::string& archivePath, const WrittenJo
   if (!Fits(archive, written.journal))
     InTheWay(written.path, "it was not written for " + archivePath + " as it is now");
   const Journal& journal = written.journal;
-  CopyStretch(written.file, written.tailAt, journal.oldLength - journal.tailOffset, archive, journal.tailOffset);
+  static_cast<void>(CopyStretch(written.file, written.tailAt, journal.oldLength - journal.tailOffset, archive, journal.tailOffset));  // its CRC was checked when the journal was read
   archive.CutTo(journal.oldLength);
   archive.Sync();
   Retire(written);

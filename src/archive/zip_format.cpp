@@ -135,32 +135,6 @@ void CheckWritten(const HostFile& target, const NewEntry& entry, const std::vect
     Refuse("cannot store", update.dayCopy->path(), "it changed while it was being stored");
 }
 
-std::uint32_t CrcOfStretch(const HostFile& file, std::uint64_t offset, std::uint64_t length) {
-  FileStretch stretch(file, offset, length);
-  Bytes piece(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, std::max<std::uint64_t>(length, 1))));
-  std::uint32_t crc = 0;
-  ReadAll(stretch, piece, [&](std::span<const std::uint8_t> bytes) {
-    crc = static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
-  });
-  return crc;
-}
-
-// Copies a stretch, and says its CRC, so that the copy can be read back.
-std::uint32_t CopyStretch(const HostFile& from, std::uint64_t offset, std::uint64_t length, HostFile& to,
-                          std::uint64_t at) {
-  FileStretch stretch(from, offset, length);
-  Bytes piece(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, std::max<std::uint64_t>(length, 1))));
-  std::uint32_t crc = 0;
-  std::uint64_t done = 0;
-  ReadAll(stretch, piece, [&](std::span<const std::uint8_t> bytes) {
-    to.WriteAt(at + done, bytes);
-    done += bytes.size();
-    crc = static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
-  });
-  if (done != length) Refuse("cannot copy", from.path(), "it ends too soon");
-  return crc;
-}
-
 // The byte ranges the entries take: from each local header to the next, or
 // to the central directory, so that data descriptors come along.
 std::map<std::uint64_t, std::uint64_t> Extents(const HostFile& archive, const ArchiveIndex& index) {
