@@ -159,19 +159,17 @@ WrittenJournal WriteJournal(const HostFile& archive, const std::string& archiveP
   journal.tailOffset = tailOffset;
   journal.guardLength = static_cast<std::uint32_t>(std::min<std::uint64_t>(tailOffset, kGuardLength));
   journal.guardCrc = CrcOfStretch(archive, tailOffset - journal.guardLength, journal.guardLength);
-  journal.tailCrc = CrcOfStretch(archive, tailOffset, status.size - tailOffset);
   written.path = Beside(DirectoryOf(archivePath), JournalName(journal.archive));
   written.file = HostFile::CreatePrivate(written.path);
   try {
-    const Bytes header = EncodeHeader(journal);
-    written.file.WriteAt(0, header);
-    written.tailAt = header.size();
-    static_cast<void>(CopyStretch(archive, tailOffset, status.size - tailOffset, written.file, written.tailAt));  // read back below
+    // The header's length depends on the name alone: the kept bytes go in
+    // behind it first, and the header, with their CRC taken as they were
+    // copied, comes last. Until it is whole the journal is torn, and a torn
+    // journal is never played back.
+    written.tailAt = EncodeHeader(journal).size();
+    journal.tailCrc = CopyStretch(archive, tailOffset, status.size - tailOffset, written.file, written.tailAt);
+    written.file.WriteAt(0, EncodeHeader(journal));
     written.file.Sync();
-    // The bytes kept are those the journal's CRC was taken of: the archive
-    // did not change under it.
-    if (CrcOfStretch(written.file, written.tailAt, status.size - tailOffset) != journal.tailCrc)
-      Refuse("cannot write the journal", written.path, "what it keeps differs from the archive's bytes");
     SyncDirectory(DirectoryOf(archivePath));
   } catch (...) {
     written.file.Close();
