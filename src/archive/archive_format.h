@@ -22,11 +22,9 @@ struct EntryFacts {
   std::string name;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
-  /// The time the entry keeps (seconds since the epoch), and whether it is
-  /// kept only to the even second of a DOS time stamp, which a writer may
-  /// have rounded up across midnight.
+  /// The time the entry keeps (seconds since the epoch): the exact one where
+  /// the archive has it, else its local time stamp.
   std::int64_t modified = 0;
-  bool evenSecondsOnly = false;
 };
 
 enum class UpdateKind {

@@ -9,7 +9,7 @@ namespace {
 
 std::vector<EntryFacts> Entries(std::initializer_list<const char*> names) {
   std::vector<EntryFacts> entries;
-  for (const char* name : names) entries.push_back(EntryFacts{name, 1, 0, 0, false});
+  for (const char* name : names) entries.push_back(EntryFacts{name, 1, 0, 0});
   return entries;
 }
 

@@ -10,6 +10,8 @@
 #include "archive/work_names.h"
 #include "archive/zip_format.h"
 #include "base/text.h"
+#include "files/run_date_variable.h"
+#include "platform/process.h"
 #include "platform/random_access.h"
 #include "platform/safe_files.h"
 
@@ -121,14 +123,15 @@ void AddToArchive(FormatKind kind, const std::string& archiveGiven, const std::s
     entries = format->List(archive);
   }
   update.kind = PlanUpdate(exists, entries, update.name, archiveGiven);
+  const base::RunDate run = files::ArchiverRunDate(files::RunDateVariableOf(platform::EnvironmentEntries()),
+                                                   update.dayStatus.modifiedNs, file);
   for (const EntryFacts& entry : entries) {
     if (entry.name != update.name) continue;
     // The stored entry is read back whole whatever its day: one that does
     // not is no day's lines, and the archive is left as it is.
     std::unique_ptr<ByteSource> stored = format->ReadEntry(archive, entry.name);
     FileStretch fresh(dayCopy, 0, update.dayStatus.size);
-    const NewContent weighed = Weigh(*stored, fresh);
-    if (OfTheSameDay(entry, update.dayStatus.modifiedNs, update.name)) update.content = weighed;
+    update.content = WeighStored(*stored, fresh, OfRunDay(entry, run, update.dayStatus.modifiedNs));
   }
   const std::uint64_t size = update.dayStatus.size +
                              (update.content.keepsOld ? update.content.keptLength + (update.content.crLfBetween ? 2 : 0) : 0);

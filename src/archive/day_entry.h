@@ -1,6 +1,7 @@
-// Today's entry and the new day copy: whether a stored entry is of the day
-// copy's day, and how the two join when it is (replace, or the stored lines
-// followed by the new ones), weighed over byte streams.
+// Today's entry and the new day copy: the day-file rule (files/day_rule.h)
+// applied to a stored entry read back as a stream. The rule decides; this
+// only feeds it the decoded entry and says, for the writer, what the new
+// entry then holds.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +9,19 @@
 
 #include "archive/archive_format.h"
 #include "archive/byte_source.h"
+#include "base/run_date.h"
 
 namespace kormel::archive {
 
-/// Whether the entry was stored on the calendar day (local time) of the day
-/// copy, changed at `dayCopyNs`. A time kept to the even second may have
-/// been rounded up across midnight, so a stored 00:00:00 or 00:00:01 counts
-/// for the day before as well; on 1 March an entry .060 of the 29 February
-/// just before is of the same day.
-bool OfTheSameDay(const EntryFacts& entry, std::int64_t dayCopyNs, const std::string& name);
+/// Whether the stored entry belongs to the run of `run`, whose day copy
+/// was changed at `dayCopyNs`.
+bool OfRunDay(const EntryFacts& entry, const base::RunDate& run, std::int64_t dayCopyNs);
 
-/// Reads the stored entry to its end and the new content as far as needed:
-/// when the new content begins with the stored one (up to its first 1Ah, a
-/// final CR LF not counted), it replaces it; otherwise the stored bytes up
-/// to the first 1Ah come first, with a CR LF unless they end in one.
-NewContent Weigh(ByteSource& stored, ByteSource& fresh);
+/// Reads the stored entry to its end (so that one that does not read back
+/// fails, whatever its day) and, when it is of the run's day, weighs the new
+/// content against it: the day copy alone when it replaces the entry,
+/// otherwise the entry's bytes up to its first 1Ah, the line end the rule
+/// puts between, and the day copy.
+NewContent WeighStored(ByteSource& stored, ByteSource& fresh, bool ofRunDay);
 
 }  // namespace kormel::archive

@@ -176,7 +176,6 @@ std::vector<EntryFacts> ZipFormat::List(const HostFile& archive) {
       t.minute = (entry->dosTime >> 5) & 63;
       t.second = (entry->dosTime & 31) * 2;
       fact.modified = platform::MomentOfLocalTime(t);
-      fact.evenSecondsOnly = true;
     }
     facts.push_back(fact);
   }

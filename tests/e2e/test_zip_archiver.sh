@@ -43,8 +43,12 @@ expect_only() {
 }
 # crc_of FILE: the file's CRC-32 in capitals, as 7z lists it (from gzip's trailer).
 crc_of() { gzip -1c -- "$1" | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' ' | tr a-f A-F; }
-# old_day FILE...: dates the files a year back, so that no stored entry is of their day.
-old_day() { touch -d '2023-05-05 10:00' "$@"; }
+# other_day FILE...: dates each day copy in 2099 on the day its name's number
+# says, so that an entry stored today is of an earlier day and is replaced.
+other_day() {
+  local file
+  for file in "$@"; do touch -d "2099-01-01 10:00 +$((10#${file##*.} - 1)) days" "$file"; done
+}
 
 # A month archive as Debian's zip makes one: three days, an empty file, a
 # stored entry. OLD.zip keeps its bytes; old.list its listing.
@@ -142,7 +146,7 @@ unzip -z D.ZIP | grep -q "the node's month" || fail "the comment is gone after a
 TEST "an entry of the same name further in is replaced on a copy; the other entries keep their bytes"
 month_archive
 random_lines 5 20000 >FDLOG.002
-old_day FDLOG.002
+other_day FDLOG.002
 chmod 600 MONTH.ZIP
 pkzip MONTH.ZIP FDLOG.002
 expect_status 0
@@ -176,7 +180,7 @@ expect_status 0
 expect_member MONTH.ZIP FDLOG.003 <(cat old.003; crlf "more of the day" "the evening's")
 [ "$(listing MONTH.ZIP | cut -d' ' -f1 | tr '\n' ' ')" = "FDLOG.001 FDLOG.002 FDTRANS.001 FDLOG.003 " ] ||
   fail "MONTH.ZIP lists $(listing MONTH.ZIP | tr '\n' ' ')"
-old_day FDLOG.003                      # a copy of another day replaces the entry
+other_day FDLOG.003                      # a copy of another day replaces the entry
 pkzip MONTH.ZIP FDLOG.003
 expect_status 0
 expect_member MONTH.ZIP FDLOG.003 FDLOG.003
@@ -279,7 +283,7 @@ for case in "append FDLOG.004" "replace FDLOG.002" "new FDLOG.004"; do
   month_archive
   [ "$what" = new ] && rm MONTH.ZIP OLD.zip old.list
   random_lines 14 2000 >"$day"
-  old_day "$day"
+  other_day "$day"
   mkdir bin
   printf '#!/bin/bash\necho ----------\necho "Path = other"\necho "Size = 1"\n' >bin/7z
   chmod +x bin/7z
@@ -479,7 +483,7 @@ if need_nobody; then
   pkzip MONTH.ZIP FDLOG.004               # in place
   expect_status 0
   random_lines 17 3000 >FDLOG.002
-  old_day FDLOG.002
+  other_day FDLOG.002
   pkzip MONTH.ZIP FDLOG.002               # on a copy
   expect_status 0
   expect_member MONTH.ZIP FDLOG.002 FDLOG.002
@@ -498,7 +502,7 @@ if need_nobody; then
   month_archive
   chmod 666 MONTH.ZIP
   random_lines 19 3000 >FDLOG.002
-  old_day FDLOG.002
+  other_day FDLOG.002
   chmod o+r FDLOG.002
   { as_nobody "$PKZIP" MONTH.ZIP FDLOG.002 </dev/null; } 2>stderr
   status=$?
