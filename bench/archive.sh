@@ -4,11 +4,11 @@
 #
 #   bash bench/archive.sh [-k path/to/kormel] [-r rounds] [-d DAILY_MIB] [-m DAY_MIB] [-n DAYS]
 #
-# daily: kormel-zip stores a synthetic mailer log of DAILY_MIB (256) MiB in a
+# daily: PKZIP stores a synthetic mailer log of DAILY_MIB (256) MiB in a
 #   new archive, against `pigz -K -6` writing the same zip entry, alone; and
 #   kormel's whole daily run with ZIP archiving on the same log (the split, then
 #   PKZIP as kormel runs it), against the same pigz.
-# month: kormel-zip adds day DAYS+1 (DAY_MIB, 64 MiB) to a month archive of DAYS
+# month: PKZIP adds day DAYS+1 (DAY_MIB, 64 MiB) to a month archive of DAYS
 #   (24) such days, made once, untimed, and copied afresh before every round,
 #   against the same day into an empty archive; and kormel's whole monthly run
 #   adding that day to the month archive, against its whole daily run on the
@@ -39,11 +39,11 @@ done
 kormel=$(readlink -f "$kormel")
 libexec=""
 for dir in "$(dirname "$kormel")/libexec/kormel" "$(dirname "$kormel")/../libexec/kormel"; do
-  [ -x "$dir/kormel-zip" ] && { libexec=$(readlink -f "$dir"); break; }
+  [ -x "$dir/PKZIP" ] && { libexec=$(readlink -f "$dir"); break; }
 done
 [ -x "$kormel" ] && [ -n "$libexec" ] ||
-  { echo "no kormel and kormel-zip at $kormel: build them first (cmake --build build)" >&2; exit 2; }
-kzip=$libexec/kormel-zip
+  { echo "no kormel and PKZIP at $kormel: build them first (cmake --build build)" >&2; exit 2; }
+kzip=$libexec/PKZIP
 command -v pigz >/dev/null || { echo "pigz is not installed (Debian package pigz)" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kormel-bench.XXXXXX")
@@ -77,30 +77,32 @@ BENCH_PREPARE=clear_outputs
 run_kzip_daily
 run_pigz
 [ "$(entry_of out/DAY.ZIP)" = "$(entry_of out/PIGZ.ZIP | sed 's/^[^ ]*/FDLOG.076/')" ] ||
-  { echo "kormel-zip and pigz store different entries" >&2; exit 1; }
+  { echo "PKZIP and pigz store different entries" >&2; exit 1; }
 packed_kzip=$(stat -c %s out/DAY.ZIP) packed_pigz=$(stat -c %s out/PIGZ.ZIP)
 clear_outputs
 rm -f times.*
 for ((r = 0; r < rounds; r++)); do
   for c in kzip_daily pigz kormel_daily; do time_one "$c"; done
 done
-ratio_line "daily $daily_mib MiB: kormel-zip / pigz" kzip_daily pigz
+ratio_line "daily $daily_mib MiB: PKZIP / pigz" kzip_daily pigz
 ratio_line "daily $daily_mib MiB: kormel run / pigz" kormel_daily pigz "<= 2"
 BENCH_PREPARE=""
 
 # The month archive: DAYS days made once, copied before each round. Its days
-# and the one kormel-zip adds are numbered around today's, which kormel's own
+# and the one PKZIP adds are numbered around today's, which kormel's own
 # run adds.
 make_log "$day_mib" FDLOG.day
 today=$(date +%j) month=$(date +%m)
 numbers=()
 for ((d = 1; ${#numbers[@]} <= days; d++)); do [ "$d" = $((10#$today)) ] || numbers+=("$(printf '%03d' "$d")"); done
-for ((d = 0; d < days; d++)); do "$kzip" MONTH.ZIP FDLOG.day "FDLOG.${numbers[d]}"; done
+# PKZIP stores a file under its own name: each day is a hard link of the one log.
+for ((d = 0; d < days; d++)); do ln -f FDLOG.day "FDLOG.${numbers[d]}"; "$kzip" MONTH.ZIP "FDLOG.${numbers[d]}"; rm "FDLOG.${numbers[d]}"; done
 next=FDLOG.${numbers[days]}
+ln -f FDLOG.day "$next"
 prepare_kzip_empty() { rm -f out/EMPTY.ZIP; }
-run_kzip_empty() { "$kzip" out/EMPTY.ZIP FDLOG.day "$next"; }
+run_kzip_empty() { "$kzip" out/EMPTY.ZIP "$next"; }
 prepare_kzip_month() { cp MONTH.ZIP out/MONTH.ZIP; }
-run_kzip_month() { "$kzip" out/MONTH.ZIP FDLOG.day "$next"; }
+run_kzip_month() { "$kzip" out/MONTH.ZIP "$next"; }
 rm -f times.*
 for ((r = 0; r < rounds; r++)); do
   for c in kzip_empty kzip_month; do time_one "$c"; done
@@ -128,6 +130,6 @@ ratio_line "day $((days + 1)) of $day_mib MiB: kormel month / daily" kormel_mont
 
 echo
 awk -v k="$packed_kzip" -v p="$packed_pigz" \
-  'BEGIN { printf "daily archive: kormel-zip %d bytes, pigz -K -6 %d bytes (%+.2f%%)\n", k, p, (k / p - 1) * 100 }'
+  'BEGIN { printf "daily archive: PKZIP %d bytes, pigz -K -6 %d bytes (%+.2f%%)\n", k, p, (k / p - 1) * 100 }'
 echo "month archive of $days days: $(stat -c %s MONTH.ZIP) bytes"
 echo "($rounds rounds, medians; $(nproc) cores; kormel runs $(command -v PKZIP || echo "its own PKZIP from $libexec"))"

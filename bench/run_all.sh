@@ -5,6 +5,9 @@
 #   archive  (bench/archive.sh) the whole daily run with ZIP against
 #            `pigz -K -6` of the same day copy alone; a day added to a month
 #            archive against the daily run
+#   archiver (bench/archiver.sh) a same-day rerun against a first run, PKZIP
+#            on two processors against all of them, its peak memory and the
+#            bytes it writes
 #   split    (bench/split.sh) the split against cat on synthetic logs and,
 #            where bench/split.sh has them, on logs of 16- and 6-byte lines
 #   xfs      (bench/split.sh again) the same split on XFS, on a loop device
@@ -53,6 +56,9 @@ fi
 
 section "archive step: whole runs with ZIP against pigz -K -6; a month archive's day against the daily run"
 run_case bash "$here/archive.sh" -k "$kormel" -r "$rounds" -d "$daily_mib" -m "$day_mib" -n "$days"
+
+section "the archiver: a same-day rerun against a first run, two processors against all, peak memory"
+run_case bash "$here/archiver.sh" -k "$kormel" -r "$rounds" -m "$day_mib" -n "$days"
 
 section "split against cat"
 if [ "$split_widths" = 1 ]; then

@@ -120,17 +120,16 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The C and C++ runtime, and zlib for kormel-zip, come from dpkg-shlibdeps.
-# The rest is what the archivers in libexec/ call and Debian may lack: PKZIP
-# runs zip and reads today's earlier entry back with unzip, and PKZIP and LHA
-# check their archive with 7z (p7zip-full). Essential packages (bash,
+# The C and C++ runtime, and zlib for kormel-archiver, come from
+# dpkg-shlibdeps. The rest is what the archivers in libexec/ call and Debian
+# may lack: PKZIP and LHA check their archive with 7z (p7zip-full). Essential packages (bash,
 # coreutils) are never named, and neither is the awk the checks read listings
 # with: the Essential base-files pre-depends on awk, so every system has one,
 # and lintian rejects the relation. LHA's jlha pulls in a Java runtime, so
 # the LZH and ARJ tools are only recommended; LHA and ARJ say which package
 # is missing when a node without them asks for one.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, unzip, p7zip-full")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj, jlha-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -1,4 +1,5 @@
-# Shared by kormel's archivers PKZIP, LHA and ARJ; sourced, never run.
+# Shared by kormel's archivers LHA and ARJ; sourced, never run. (PKZIP is
+# kormel-archiver, the program these scripts give way to.)
 #
 # Each archiver adds one day file to one archive under the file's bare name
 # and exits 0 only once a reader has shown that the archive holds exactly the
@@ -8,10 +9,9 @@
 # already holds, as it was. An existing archive that cannot be read is never
 # touched.
 #
-# An archiver that can add a new entry in place (PKZIP, through kormel-zip)
-# does so instead of copying the archive, under kormel-zip's journal: a kill
-# leaves a journal of what the append overwrote, and every archiver first
-# has kormel-zip roll back the journals in the archive's directory, so a
+# PKZIP grows a zip archive in place under a journal: a kill leaves a
+# journal of what the change overwrote, and every archiver first has
+# kormel-archiver play back the journals in the archive's directory, so a
 # month's archive killed on its last day is mended by the next day's run,
 # whichever archive that run writes.
 #
@@ -35,16 +35,11 @@
 #                                 when none has; fails when ARCHIVE cannot be read
 #   extract_entry ARCHIVE NAME DIR  puts the entry into DIR/NAME, with its
 #                                 stored time; fails on any read or CRC error
-# and may define
-#   add_in_place ARCHIVE FILE NAME  stores FILE as NAME, an entry ARCHIVE does
-#                                 not hold, in ARCHIVE itself (creating it when
-#                                 missing), checked and safe from kills; exits
-#                                 3 with ARCHIVE untouched when it cannot
 # and then calls archive_file ARCHIVE FILE EXTENSION.
 
 say() { printf '%s: %s\n' "$ARCHIVER" "$*" >&2; }
 
-# Where the archivers and kormel-zip lie.
+# Where the archivers and kormel-archiver lie.
 libexec=${BASH_SOURCE[0]%/*}
 
 # require TOOL PACKAGE...: stops when a tool is not installed.
@@ -129,28 +124,15 @@ combine() {
   touch -r "$2" -- "$3" || return 2
 }
 
-# roll_back_journals DIR: has kormel-zip put back every archive in DIR that a
-# killed append left with a journal. A directory kormel-zip cannot lock (exit
-# 3) holds no journal of its making.
+# roll_back_journals DIR: has kormel-archiver put back every archive in DIR
+# that a killed change left with a journal, and remove its dead work.
 roll_back_journals() {
-  local kzip=$libexec/kormel-zip
-  if [ ! -x "$kzip" ]; then say "kormel-zip is missing from $libexec"; exit 1; fi
-  "$kzip" --roll-back "$1" </dev/null
-  case $? in
-    0 | 3) ;;
-    *) say "cannot roll back what a killed run left in $1: every archive there is left as it is"; exit 1 ;;
-  esac
-}
-
-# check_listed ARCHIVE FILE NAME: the archive's directory, as another reader
-# lists it, holds NAME once with FILE's size and a time of FILE's day. The
-# bytes are the writer's to have checked: kormel-zip inflates the new entry
-# and compares it with FILE before it runs this.
-check_listed() {
-  local size listed when
-  size=$(stat -c %s -- "$2") || return 1
-  listed=$(entry_size "$1" "$3") && [ "$listed" = "$size" ] &&
-    when=$(entry_time "$1" "$3") && [ -n "$when" ] && same_day_as "$when" "$2" "$3"
+  local archiver=$libexec/kormel-archiver
+  if [ ! -x "$archiver" ]; then say "kormel-archiver is missing from $libexec"; exit 1; fi
+  if ! "$archiver" --recover "$1" </dev/null; then
+    say "cannot roll back what a killed run left in $1: every archive there is left as it is"
+    exit 1
+  fi
 }
 
 # remove_left_work DIR: removes the work directories that killed runs left in
@@ -219,23 +201,6 @@ archive_file() {
       fi
       rm -rf -- "$work/stored"
     fi
-  fi
-  # A new entry goes into the archive itself where the archiver can put it
-  # there; an entry that replaces another, and an archive the in-place writer
-  # cannot take, are written whole on the copy.
-  if [ -z "$stored" ] && declare -F add_in_place >/dev/null; then
-    add_in_place "$target" "$added" "$name" </dev/null >>"$work/output" 2>&1
-    case $? in
-      0) return 0 ;;
-      3) ;;
-      *)
-        cat -- "$work/output" >&2
-        # kormel-zip has put the archive back itself; a journal its failure
-        # left (a kill, a refused roll-back) goes now rather than tomorrow.
-        roll_back_journals "$archive_dir"
-        say "could not add $name to $archive: it is left as it was"
-        exit 1 ;;
-    esac
   fi
   if [ -e "$target" ]; then
     cp -p -- "$target" "$copy" || { say "cannot copy $archive"; exit 1; }

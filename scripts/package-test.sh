@@ -83,7 +83,7 @@ for script in postinst prerm postrm; do
 done
 
 TEST "the package holds the archivers in /usr/libexec/kormel"
-for archiver in PKZIP LHA ARJ kormel-zip; do
+for archiver in PKZIP LHA ARJ kormel-archiver; do
   expect_in_package "/usr/libexec/kormel/$archiver"
   [ -x "$ROOT/usr/libexec/kormel/$archiver" ] || fail "/usr/libexec/kormel/$archiver is not executable"
 done

@@ -42,6 +42,12 @@ struct ProgramEnd {
 ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment);
 
+/// The same, with the program's standard output going to `output`, a
+/// handle of the file primitives open for writing, and its standard input
+/// from no file at all: for a reader whose listing is read afterwards.
+ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment, int output);
+
 /// This process's environment entries, in their order.
 std::vector<std::string> EnvironmentEntries();
 

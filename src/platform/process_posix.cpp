@@ -1,6 +1,7 @@
 // POSIX implementation of running a program.
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,10 +51,8 @@ StartFault FaultOfStart(int err) {
   return err == ENOMEM || err == EAGAIN ? StartFault::noResources : StartFault::cannotStart;
 }
 
-}  // namespace
-
-ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment) {
+ProgramEnd Run(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, const posix_spawn_file_actions_t* actions) {
   std::vector<char*> argv = PointersTo(arguments);
   std::vector<char*> envp = PointersTo(environment);
 
@@ -73,7 +72,7 @@ ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>
   InterruptsIgnored ignored;
   pid_t child = 0;
   const int err =
-      posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), envp.data());
+      posix_spawn(&child, program.c_str(), actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   if (err != 0) {
     end.fault = FaultOfStart(err);
@@ -92,6 +91,24 @@ ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>
   } else if (WIFSIGNALED(status)) {
     end.status = 128 + WTERMSIG(status);
   }
+  return end;
+}
+
+}  // namespace
+
+ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment) {
+  return Run(program, arguments, environment, nullptr);
+}
+
+ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment, int output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, output, 1);
+  ProgramEnd end = Run(program, arguments, environment, &actions);
+  posix_spawn_file_actions_destroy(&actions);
   return end;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/windows_files.h"
 #include "platform/windows_text.h"
 
 namespace kormel::platform {
@@ -85,10 +86,8 @@ STARTUPINFOW StandardStreams() {
   return startup;
 }
 
-}  // namespace
-
-ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment) {
+ProgramEnd Run(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, HANDLE output) {
   ProgramEnd end;
   const std::string& ownName = arguments.empty() ? program : arguments.front();
   if (ownName.find('"') != std::string::npos) {
@@ -102,16 +101,27 @@ ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>
   std::wstring block = EnvironmentBlock(environment);
   const std::wstring application = WideFromOem(program);
   STARTUPINFOW startup = StandardStreams();
+  HANDLE nothing = INVALID_HANDLE_VALUE;
+  if (output != INVALID_HANDLE_VALUE) {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                          OPEN_EXISTING, 0, nullptr);
+    SetHandleInformation(output, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    startup.hStdInput = nothing;
+    startup.hStdOutput = output;
+  }
   PROCESS_INFORMATION started{};
 
   InterruptsIgnored ignored;
   if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                       CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &started)) {
     const DWORD error = GetLastError();
+    if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
     end.fault = FaultOfStart(error);
     end.reason = windows::SystemMessage(error);
     return end;
   }
+  if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
   ::CloseHandle(started.hThread);
   DWORD code = 255;  // lost track of the program: count it as a failed command
   if (WaitForSingleObject(started.hProcess, INFINITE) == WAIT_OBJECT_0) {
@@ -120,6 +130,18 @@ ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>
   ::CloseHandle(started.hProcess);
   end.status = static_cast<int>(code);
   return end;
+}
+
+}  // namespace
+
+ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment) {
+  return Run(program, arguments, environment, INVALID_HANDLE_VALUE);
+}
+
+ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment, int output) {
+  return Run(program, arguments, environment, HandleOf(output));
 }
 
 std::vector<std::string> EnvironmentEntries() {

@@ -78,8 +78,13 @@ a\r\n\032\032|a\r\nb\r\n|a\r\nb\r\n
 EOF
 
   TEST "$kind: the same calendar day joins, another day replaces; 060 spans 29 February and 1 March"
-  # name | stored at | new copy at | joined or replaced
-  while IFS='|' read -r name stored copy result; do
+  # name | stored at | new copy at | joined or replaced [| for ZIP, where
+  # PKZIP's rule differs from the scripts': an entry later than both the
+  # run's date and the copy's is of a clock set back, never replaced]. PKZIP
+  # takes the run's date from the copy's name and time, numbering days as
+  # kormel does: 2012 is on its leap list, so FDLOG.076 is 16 March 2012.
+  while IFS='|' read -r name stored copy result zip_result; do
+    [ "$kind" = ZIP ] && [ -n "$zip_result" ] && result=$zip_result
     rm -f "A.$kind"
     store "$kind" "A.$kind" "$name" "$stored" 'old\r\n'
     day_copy "$name" "$copy" 'new\r\n'
@@ -94,14 +99,14 @@ EOF
   done <<'EOF'
 FDLOG.076|2024-03-16 00:00:00|2024-03-16 23:59:59|joined
 FDLOG.076|2024-03-16 23:59:59|2024-03-17 00:00:01|replaced
-FDLOG.076|2024-03-16 10:00|2024-03-15 10:00|replaced
+FDLOG.076|2024-03-16 10:00|2024-03-15 10:00|replaced|joined
 FDLOG.060|2024-02-29 18:00|2024-03-01 09:00|joined
 FDLOG.060|2024-02-29 23:59:59|2024-03-01 00:00:00|joined
 FDLOG.060|2024-02-28 18:00|2024-03-01 09:00|replaced
 FDLOG.060|2023-03-01 10:00|2024-02-29 10:00|replaced
 FDLOG.060|2020-02-29 10:00|2024-03-01 10:00|replaced
 FDLOG.061|2024-02-29 18:00|2024-03-01 09:00|replaced
-FDLOG.076|2023-03-17 10:00|2024-03-16 10:00|replaced
+FDLOG.076|2011-03-17 10:00|2012-03-16 10:00|replaced
 EOF
 
   TEST "$kind: an entry's time is taken by the rules of its own date, summer time or not"
@@ -155,7 +160,8 @@ left() {  # left NAME PID|"" WHEN
   mkdir -p "$1" && head -c 100000 /dev/urandom >"$1/archive.zip" && { [ -z "$2" ] || echo "$2" >"$1/pid"; } &&
     touch -d "$3" "$1"
 }
-for kind in $KINDS; do
+# (The scripts' work; PKZIP's own is told by its lock, below.)
+for kind in LZH ARJ; do
   left .kormel-archive.dead "$dead" "now"
   left .kormel-archive.unnamed "" "2 hours ago"
   left .kormel-archive.running "$$" "now"
@@ -168,6 +174,24 @@ for kind in $KINDS; do
     fail "$kind: work left beside the archive: $(ls -A | grep '^\.kormel-archive' | tr '\n' ' ')"
   rm -rf .kormel-archive.*
 done
+
+TEST "ZIP: work copies that killed runs left go; one a live run holds locked stays, and so does another account's"
+# A killed run's copy of the archive, a live run's (its lock held, here by
+# this shell), and a file of another account that looks like one.
+head -c 100000 /dev/urandom >.W.ZIP.00000000000000d1.tmp
+head -c 100 /dev/urandom >.W.ZIP.00000000000000a1.tmp
+head -c 100 /dev/urandom >.W.ZIP.00000000000000c1.tmp
+chown nobody .W.ZIP.00000000000000c1.tmp
+exec 9<.W.ZIP.00000000000000a1.tmp
+flock 9
+day_copy FDLOG.076 "2024-03-16 09:00" 'morning\r\n'
+archive ZIP W.ZIP FDLOG.076
+expect_status_zero
+expect_entry_bytes W.ZIP FDLOG.076 'morning\r\n'
+[ "$(ls -A | grep '\.tmp$' | tr '\n' ' ')" = ".W.ZIP.00000000000000a1.tmp .W.ZIP.00000000000000c1.tmp " ] ||
+  fail "work left beside the archive: $(ls -A | grep '\.tmp$' | tr '\n' ' ')"
+exec 9<&-
+rm -f .W.ZIP.*.tmp
 
 TEST "ZIP: a time kept only in DOS form, rounded up to midnight, is still of the day before"
 # zip -X leaves out the exact time, as DOS archivers did: 23:59:59 is kept as

@@ -1,8 +1,7 @@
-# kormel's PKZIP grows a month archive in place through kormel-zip, under its
-# journal: runs of kormel on the days of a month, kills of kormel-zip in the
-# middle of an append (alone, and with the whole run, as a power cut), the
-# next run of any archiver rolling the archive back, and zip taking over an
-# archive that kormel-zip cannot append to.
+# kormel's PKZIP grows a month archive in place under its journal: runs of
+# kormel on the days of a month, kills of the archiver in the middle of an
+# append (alone, and with the whole run, as a power cut), the next run of any
+# archiver rolling the archive back, and a Zip64 archive grown as well.
 source "$(dirname "$0")/archiving_helpers.sh"
 
 # day_of_march N: the date and the day number of the Nth day from 1 March
@@ -12,7 +11,7 @@ day_of_march() { date -u -d "1996-03-01 $(($1 - 1)) days" '+%F %j'; }
 march_log() { mailer_log "* session of day $1" "plain line $1" "+ sent FDLOG $1"; cp want.log "want.$1"; }
 # expect_clean DIR: no journal, copy or work directory left in DIR.
 expect_clean() {
-  [ -z "$(ls -A "$1" | grep -e kormel-journal -e kormel-new -e kormel-archive)" ] ||
+  [ -z "$(ls -A "$1" | grep -e kormel-journal -e "\.tmp$" -e kormel-archive)" ] ||
     fail "left in $1: $(ls -A "$1" | tr '\n' ' ')"
 }
 
@@ -48,15 +47,15 @@ for n in 1 2 3 4 5; do
 done
 expect_clean LOGS
 
-# A kill of kormel-zip in the middle of an append on 3 March. Alone, PKZIP
-# rolls the archive back at once. With the whole run (a power cut, done by a
-# PKZIP that runs kormel-zip as the real one does and then kills every
-# process of the run), the journal stays, and the next run of any archiver in
+# A kill of PKZIP in the middle of an append on 3 March: alone (kormel sees
+# the archiver fail, and reports 5), or with the whole run (a power cut, done
+# by a PKZIP that runs the real one and then kills every process of the
+# run). Either way the journal stays, and the next run of any archiver in
 # that directory rolls the archive back before it writes its own.
 # Each row: how the kill comes, the point, the next run's archiver letter,
 # period and date, and the archive that run writes.
 while read -r how point letter period next archive; do
-  TEST "kormel-zip killed $point ($how); the next run ($archive on $next) finds FDLOG03.ZIP as it was"
+  TEST "PKZIP killed $point ($how); the next run ($archive on $next) finds FDLOG03.ZIP as it was"
   mkdir LOGS
   archiving_config Y Z M LOGS/ 0
   for n in 1 2; do
@@ -69,11 +68,10 @@ while read -r how point letter period next archive; do
   if [ "$how" = alone ]; then
     KORMEL_ZIP_KILL_AT=$point run_kormel 1996-03-03
     expect_record 5 1996-03-03
-    grep -q "it is left as it was" stderr || fail "stderr: $(cat stderr)"
-    expect_missing LOGS/.FDLOG03.ZIP.kormel-journal
+    expect_exists LOGS/.FDLOG03.ZIP.kormel-journal
   else
     fake PKZIP <<EOF
-KORMEL_ZIP_KILL_AT=$point "\$REAL/kormel-zip" "\$@"
+KORMEL_ZIP_KILL_AT=$point "\$REAL/PKZIP" "\$@"
 kill -KILL 0
 EOF
     # (In a subshell, whose note of the kill goes nowhere.)
@@ -116,7 +114,7 @@ whole after-directory L D 4 FDLOG064.LZH
 whole after-directory A M 4 FDLOG03.ARJ
 EOF
 
-TEST "an archive kormel-zip cannot append to (Zip64) goes to zip on a copy, and holds the day"
+TEST "a Zip64 archive (as zip writes one for a stream) takes the day in place"
 mkdir LOGS
 # zip writes Zip64 records for what it reads from a pipe.
 crlf "* from a stream" | zip -q LOGS/FDLOG03.ZIP -

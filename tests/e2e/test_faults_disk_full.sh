@@ -210,7 +210,7 @@ archive_on_full_disk A ARJ
 # full disk the morning's entry stays as it was, and the next run with room
 # stores both runs' lines.
 rerun_on_full_disk() {
-  local letter=$1 extension=$2
+  local letter=$1 extension=$2 room=$3 said=$4
   TEST "disk full while $extension joins a second run's copy to today's entry: 5, and nothing is lost"
   need_tmpfs && need_archive_step || return
   mkdir LOGS
@@ -222,16 +222,17 @@ rerun_on_full_disk() {
 
   random_lines 761 4000 >ACTIVITY.LOG
   keep ACTIVITY.LOG "LOGS/FDLOG03.$extension"
-  # Room for the day copy of 250 KiB, the archiver's copy of the archive
-  # (190 KiB) and the entry read back (250 KiB), not for both runs' lines
-  # joined (500 KiB).
-  on_small_disk LOGS $((250 + 600))
+  # Room for the day copy of 250 KiB and the archive (190 KiB), and less
+  # than what joining needs beyond them: for LZH and ARJ the archiver's copy
+  # of the archive and the entry read back, for ZIP the journal of the
+  # entry it replaces in place and the joined entry.
+  on_small_disk LOGS "$room"
   expect_status_zero
   expect_errors 5
-  expect_grep stderr "cannot put today's FDLOG.$DAY together"
+  expect_grep stderr "$said"
   expect_unchanged ACTIVITY.LOG "LOGS/FDLOG03.$extension"
   expect_same LOGS/FDLOG.$DAY ACTIVITY.LOG
-  [ -z "$(ls -A LOGS | grep '^\.kormel-archive')" ] || fail "work left behind: $(ls -A LOGS)"
+  [ -z "$(ls -A LOGS | grep '^\.kormel-archive\|kormel-journal\|\.tmp$')" ] || fail "work left behind: $(ls -A LOGS)"
 
   rm kormel.err
   run_kormel "$RUN_DATE"
@@ -239,8 +240,8 @@ rerun_on_full_disk() {
   archive_member "LOGS/FDLOG03.$extension" FDLOG.$DAY | cmp -s - <(cat morning "$(kept ACTIVITY.LOG)") ||
     fail "FDLOG03.$extension does not hold the morning's lines and then the afternoon's"
 }
-rerun_on_full_disk Z ZIP
-rerun_on_full_disk L LZH
-rerun_on_full_disk A ARJ
+rerun_on_full_disk Z ZIP $((250 + 350)) "No space left on device"
+rerun_on_full_disk L LZH $((250 + 600)) "cannot put today's FDLOG.$DAY together"
+rerun_on_full_disk A ARJ $((250 + 600)) "cannot put today's FDLOG.$DAY together"
 
 summary

@@ -1,22 +1,25 @@
-# kormel-zip, the compressor behind PKZIP, on real files, read back with 7z,
-# unzip and zip: new archives, appends in place to archives that Debian's zip
-# made, replacing an entry, kills at every point of an append followed by the
-# next run's roll-back, and archives it must leave alone.
+# kormel's PKZIP (kormel-archiver under that name) on real files, read back
+# with 7z, unzip and zip: new archives, appends in place to archives that
+# Debian's zip made, the last entry replaced in place and others on a copy,
+# kills at every point followed by the next run's roll-back, archives it must
+# leave alone, and what another account may plant beside the archive.
 source "$(dirname "$0")/fault_helpers.sh"
 source "$E2E_DIR/../../bench/mailer_log.sh"
 
-KZIP=$LIBEXEC/kormel-zip
-if [ -z "$LIBEXEC" ] || [ ! -x "$KZIP" ]; then
-  echo "no kormel-zip beside $KORMEL" >&2
+PKZIP=$LIBEXEC/PKZIP
+if [ -z "$LIBEXEC" ] || [ ! -x "$PKZIP" ]; then
+  echo "no PKZIP beside $KORMEL" >&2
   exit 1
 fi
 
-# kzip ARGS...: runs kormel-zip; its exit status goes to $status, its messages
+# pkzip ARGS...: runs PKZIP; its exit status goes to $status, its messages
 # (and the shell's note of a kill) to ./stderr.
-kzip() {
-  { "$KZIP" "$@" </dev/null; } 2>stderr
+pkzip() {
+  { "$PKZIP" "$@" </dev/null; } 2>stderr
   status=$?
 }
+# recover DIR: what every run does first, alone.
+recover() { { "$LIBEXEC/kormel-archiver" --recover "$1" </dev/null; } 2>stderr; status=$?; }
 
 # listing ARCHIVE: "name size CRC" for each entry, as 7-Zip reads the central directory.
 listing() {
@@ -28,9 +31,10 @@ listing() {
 # expect_member ARCHIVE NAME FILE: the entry NAME holds exactly FILE's bytes.
 expect_member() { unzip -p -- "$1" "$2" | cmp -s - "$3" || fail "$1: $2 is not $3 byte for byte"; }
 expect_status() { [ "$status" = "$1" ] || fail "exit status $status, not $1 ($(head -c 300 stderr))"; }
+expect_failed() { [ "$status" != 0 ] || fail "exit status 0"; }
 # expect_one_line_message: the failure said what it was in one line.
 expect_one_line_message() {
-  [ "$(wc -l <stderr)" = 1 ] && grep -q '^kormel-zip: ' stderr || fail "stderr: $(head -c 300 stderr)"
+  [ "$(wc -l <stderr)" = 1 ] && grep -q '^PKZIP: ' stderr || fail "stderr: $(head -c 300 stderr)"
 }
 # expect_only NAME...: the case directory holds exactly these names, hidden ones included.
 expect_only() {
@@ -39,6 +43,12 @@ expect_only() {
 }
 # crc_of FILE: the file's CRC-32 in capitals, as 7z lists it (from gzip's trailer).
 crc_of() { gzip -1c -- "$1" | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' ' | tr a-f A-F; }
+# other_day FILE...: dates each day copy in 2099 on the day its name's number
+# says, so that an entry stored today is of an earlier day and is replaced.
+other_day() {
+  local file
+  for file in "$@"; do touch -d "2099-01-01 10:00 +$((10#${file##*.} - 1)) days" "$file"; done
+}
 
 # A month archive as Debian's zip makes one: three days, an empty file, a
 # stored entry. OLD.zip keeps its bytes; old.list its listing.
@@ -64,7 +74,7 @@ mkdir day
 random_lines 3 60000 >day/FDLOG.076    # several chunks
 touch -d '1996-03-16 10:00:01' day/FDLOG.076
 chmod 640 day/FDLOG.076
-kzip MONTH.ZIP day/FDLOG.076
+pkzip MONTH.ZIP day/FDLOG.076
 expect_status 0
 expect_readable MONTH.ZIP
 [ "$(listing MONTH.ZIP)" = "FDLOG.076 $(stat -c %s day/FDLOG.076) $(crc_of day/FDLOG.076)" ] ||
@@ -80,25 +90,29 @@ rm info
 [ -s stderr ] && fail "stderr: $(cat stderr)"
 expect_only day MONTH.ZIP stderr
 
-TEST "a third argument names the entry; an empty file is stored as zip stores it"
-: >empty
-kzip A.ZIP empty FDTRANS.076
+TEST "an empty file is stored as zip stores it; a command line of another form is refused"
+: >FDTRANS.076
+pkzip A.ZIP FDTRANS.076
 expect_status 0
 expect_readable A.ZIP
 [ "$(listing A.ZIP)" = "FDTRANS.076 0 " ] || [ "$(listing A.ZIP)" = "FDTRANS.076 0 00000000" ] ||
   fail "A.ZIP lists $(listing A.ZIP)"
 zipinfo A.ZIP FDTRANS.076 | grep -q ' stor ' || fail "zipinfo: $(zipinfo A.ZIP FDTRANS.076)"
-for name in "" "LOGS/FDLOG.076" 'a\b'; do
-  kzip A.ZIP empty "$name"
-  expect_status 1
+cp A.ZIP before
+for line in "A.ZIP" "A.ZIP FDTRANS.076 NAME" "A A.ZIP FDTRANS.076"; do
+  # shellcheck disable=SC2086
+  pkzip $line
+  expect_status 2
+  cmp -s A.ZIP before || fail "A.ZIP changed"
 done
+rm before
 
 TEST "a day appended to a month archive that zip made leaves every old byte in front of the old directory"
 month_archive
 random_lines 4 30000 >FDLOG.004
 old_directory=$(directory_offset MONTH.ZIP)
 [ -n "$old_directory" ] || fail "zipinfo does not tell the directory's offset"
-kzip MONTH.ZIP FDLOG.004
+pkzip MONTH.ZIP FDLOG.004
 expect_status 0
 expect_readable MONTH.ZIP
 cmp -s -n "$old_directory" MONTH.ZIP OLD.zip || fail "bytes in front of the old directory changed"
@@ -115,7 +129,7 @@ crlf "other day" >FDLOG.006
 zip -q -fz- - FDLOG.005 FDLOG.006 | cat >D.ZIP    # a pipe: zip writes data descriptors
 echo "the node's month" | zip -q -z D.ZIP
 crlf "old day" "more of the day" >FDLOG.005
-kzip D.ZIP FDLOG.005
+pkzip D.ZIP FDLOG.005    # today's entry, not the last: begins the new copy, so it is replaced
 expect_status 0
 expect_readable D.ZIP
 [ "$(listing D.ZIP | cut -d' ' -f1 | tr '\n' ' ')" = "FDLOG.006 FDLOG.005 " ] ||
@@ -124,16 +138,17 @@ expect_member D.ZIP FDLOG.005 FDLOG.005
 expect_member D.ZIP FDLOG.006 <(crlf "other day")
 unzip -z D.ZIP | grep -q "the node's month" || fail "the comment is gone"
 crlf "another" >FDLOG.007
-kzip D.ZIP FDLOG.007
+pkzip D.ZIP FDLOG.007
 expect_status 0
 expect_readable D.ZIP
 unzip -z D.ZIP | grep -q "the node's month" || fail "the comment is gone after an append"
 
-TEST "an entry of the same name is replaced on a copy; the other entries keep their bytes"
+TEST "an entry of the same name further in is replaced on a copy; the other entries keep their bytes"
 month_archive
 random_lines 5 20000 >FDLOG.002
+other_day FDLOG.002
 chmod 600 MONTH.ZIP
-kzip MONTH.ZIP FDLOG.002
+pkzip MONTH.ZIP FDLOG.002
 expect_status 0
 expect_readable MONTH.ZIP
 [ "$(listing MONTH.ZIP | sort)" = "$( (grep -v '^FDLOG.002 ' old.list;
@@ -147,15 +162,39 @@ done
 [ "$(stat -c %a MONTH.ZIP)" = 600 ] || fail "MONTH.ZIP has mode $(stat -c %a MONTH.ZIP)"
 expect_only FDLOG.002 MONTH.ZIP OLD.zip old.list old.001 old.003 stderr
 
+TEST "the last entry is replaced in place, or joined by the new copy of its day, and nothing in front of it moves"
+month_archive
+last=$(zipinfo -v MONTH.ZIP FDLOG.003 | sed -n 's/^ *offset of local header from start of archive: *\([0-9]*\).*/\1/p')
+[ -n "$last" ] || fail "zipinfo does not tell where FDLOG.003 starts"
+unzip -p OLD.zip FDLOG.003 >old.003
+cat old.003 >FDLOG.003
+crlf "more of the day" >>FDLOG.003     # the kept log read again: it replaces the entry
+pkzip MONTH.ZIP FDLOG.003
+expect_status 0
+expect_readable MONTH.ZIP
+cmp -s -n "$last" MONTH.ZIP OLD.zip || fail "bytes in front of the last entry changed"
+expect_member MONTH.ZIP FDLOG.003 FDLOG.003
+crlf "the evening's" >FDLOG.003        # another copy of the day: it follows
+pkzip MONTH.ZIP FDLOG.003
+expect_status 0
+expect_member MONTH.ZIP FDLOG.003 <(cat old.003; crlf "more of the day" "the evening's")
+[ "$(listing MONTH.ZIP | cut -d' ' -f1 | tr '\n' ' ')" = "FDLOG.001 FDLOG.002 FDTRANS.001 FDLOG.003 " ] ||
+  fail "MONTH.ZIP lists $(listing MONTH.ZIP | tr '\n' ' ')"
+other_day FDLOG.003                      # a copy of another day replaces the entry
+pkzip MONTH.ZIP FDLOG.003
+expect_status 0
+expect_member MONTH.ZIP FDLOG.003 FDLOG.003
+expect_only FDLOG.003 MONTH.ZIP OLD.zip old.list old.003 stderr
+
 TEST "the entry is within 2% of zip -6's on a mailer log"
 make_log 8 FDLOG.076
 zip -q -6 ZIP6.ZIP FDLOG.076
-kzip KZIP.ZIP FDLOG.076
+pkzip KZIP.ZIP FDLOG.076
 expect_status 0
 expect_member KZIP.ZIP FDLOG.076 FDLOG.076
 packed() { 7z l -slt -- "$1" | sed -n 's/^Packed Size = //p' | tail -1; }
 zip6=$(packed ZIP6.ZIP) ours=$(packed KZIP.ZIP)
-echo "  zip -6: $zip6 bytes, kormel-zip: $ours bytes"
+echo "  zip -6: $zip6 bytes, PKZIP: $ours bytes"
 [ -n "$zip6" ] && [ "$((ours * 100))" -le "$((zip6 * 102))" ] || fail "$ours bytes against zip -6's $zip6"
 
 # A kill at each point of an append, then the next run: the archive is the
@@ -167,22 +206,22 @@ for point in after-journal mid-data after-directory; do
     TEST "killed $point, the next run ($next) rolls the archive back"
     month_archive
     random_lines 6 60000 >FDLOG.004
-    KORMEL_ZIP_KILL_AT=$point kzip MONTH.ZIP FDLOG.004
+    KORMEL_ZIP_KILL_AT=$point pkzip MONTH.ZIP FDLOG.004
     expect_status 137
     expect_exists .MONTH.ZIP.kormel-journal
     case $next in
       roll-back)
-        kzip --roll-back .
+        recover .
         expect_status 0
         expect_old_month ;;
       other-archive)
-        kzip NEXT.ZIP FDLOG.004
+        pkzip NEXT.ZIP FDLOG.004
         expect_status 0
         expect_old_month
         expect_readable NEXT.ZIP
         expect_member NEXT.ZIP FDLOG.004 FDLOG.004 ;;
       again)
-        kzip MONTH.ZIP FDLOG.004
+        pkzip MONTH.ZIP FDLOG.004
         expect_status 0
         expect_readable MONTH.ZIP
         cmp -s -n "$(directory_offset OLD.zip)" MONTH.ZIP OLD.zip || fail "the old entries changed"
@@ -197,17 +236,17 @@ for point in mid-data after-directory; do
   TEST "killed $point of a new archive or a replaced entry, the next run removes the copy"
   month_archive
   random_lines 7 60000 >FDLOG.002
-  KORMEL_ZIP_KILL_AT=$point kzip MONTH.ZIP FDLOG.002
+  KORMEL_ZIP_KILL_AT=$point pkzip MONTH.ZIP FDLOG.002
   expect_status 137
   expect_old_month
-  ls -A | grep -q '^\.MONTH\.ZIP\.kormel-new\.' || fail "no copy left by the kill: $(ls -A | tr '\n' ' ')"
+  ls -A | grep -q '^\.MONTH\.ZIP\.[0-9a-f]*\.tmp$' || fail "no copy left by the kill: $(ls -A | tr '\n' ' ')"
   # The next run, killed in its turn, still removes the first one's copy.
-  KORMEL_ZIP_KILL_AT=$point kzip NEW.ZIP FDLOG.002
+  KORMEL_ZIP_KILL_AT=$point pkzip NEW.ZIP FDLOG.002
   expect_status 137
   expect_missing NEW.ZIP
-  [ "$(ls -A | grep -c 'kormel-new')" = 1 ] && ls -A | grep -q '^\.NEW\.ZIP\.kormel-new\.' ||
+  [ "$(ls -A | grep -c '\.tmp$')" = 1 ] && ls -A | grep -q '^\.NEW\.ZIP\.[0-9a-f]*\.tmp$' ||
     fail "the copies left: $(ls -A | tr '\n' ' ')"
-  kzip --roll-back .
+  recover .
   expect_status 0
   expect_old_month
   expect_only FDLOG.002 MONTH.ZIP OLD.zip old.list stderr
@@ -217,15 +256,15 @@ TEST "killed at random moments of appends of 64 MiB, the archive is always the o
 month_archive
 make_log 64 FDLOG.004
 start=$(date +%s%N)
-kzip NEW.ZIP FDLOG.004
+pkzip NEW.ZIP FDLOG.004
 ms=$((($(date +%s%N) - start) / 1000000))
 rm -f NEW.ZIP
 RANDOM=1996
 for round in 1 2 3 4 5 6; do
   cp OLD.zip MONTH.ZIP
   delay_ms=$((1 + RANDOM * ms * 12 / 10 / 32768))
-  { timeout -s KILL "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))" "$KZIP" MONTH.ZIP FDLOG.004; } 2>stderr
-  kzip --roll-back .
+  { timeout -s KILL "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))" "$PKZIP" MONTH.ZIP FDLOG.004; } 2>stderr
+  recover .
   expect_status 0
   expect_readable MONTH.ZIP
   if ! cmp -s MONTH.ZIP OLD.zip; then
@@ -235,55 +274,54 @@ for round in 1 2 3 4 5 6; do
   expect_missing .MONTH.ZIP.kormel-journal
 done
 
-# A caller's check runs on the archive as it is to stand, with the journal
-# (or the copy) still there; when it refuses, the old archive stays.
-for case in "append FDLOG.004 journal" "replace FDLOG.002 copy" "new FDLOG.004 copy"; do
-  read -r what day left <<<"$case"
-  TEST "a check that refuses the $what leaves the archive as it was"
+# 7-Zip looks at the archive as it is to stand, with the journal (or the
+# copy) still there; when it does not list the entry once with its size, the
+# old archive stays.
+for case in "append FDLOG.004" "replace FDLOG.002" "new FDLOG.004"; do
+  read -r what day <<<"$case"
+  TEST "a 7-Zip that does not list the entry ($what) leaves the archive as it was"
   month_archive
   [ "$what" = new ] && rm MONTH.ZIP OLD.zip old.list
   random_lines 14 2000 >"$day"
-  # The check notes what it was given and what lay beside the archive.
-  printf '#!/bin/bash\n{ echo "$@"; ls -A "${1%%/*}"; } >"%s/seen"\nexit "${VERDICT:-0}"\n' "$PWD" >check
-  chmod +x check
-  VERDICT=1 kzip --check ./check MONTH.ZIP "$day"
+  other_day "$day"
+  mkdir bin
+  printf '#!/bin/bash\necho ----------\necho "Path = other"\necho "Size = 1"\n' >bin/7z
+  chmod +x bin/7z
+  PATH=$PWD/bin:$PATH pkzip MONTH.ZIP "$day"
   expect_status 1
-  grep -q "refused" stderr || fail "stderr: $(cat stderr)"
+  expect_one_line_message
+  grep -q "7-Zip lists it 0 times" stderr || fail "stderr: $(cat stderr)"
   if [ "$what" = new ]; then expect_missing MONTH.ZIP; else expect_old_month; fi
-  case $left in
-    journal) expect_grep seen "^$PWD/MONTH.ZIP $day $day$"; expect_grep seen '^\.MONTH\.ZIP\.kormel-journal$' ;;
-    copy) expect_grep seen "^[^ ]*/\.MONTH\.ZIP\.kormel-new\.[0-9.]* $day $day$" ;;
-  esac
-  ls -A | grep -q kormel- && fail "left behind: $(ls -A | tr '\n' ' ')"
-  kzip --check ./check MONTH.ZIP "$day"
+  ls -A | grep -q 'kormel-\|\.tmp$' && fail "left behind: $(ls -A | tr '\n' ' ')"
+  rm -r bin
+  pkzip MONTH.ZIP "$day"
   expect_status 0
   expect_member MONTH.ZIP "$day" "$day"
-  expect_missing .MONTH.ZIP.kormel-journal
 done
 
 TEST "a torn journal is removed, the archive left as it is, and the append goes on"
 month_archive
 random_lines 8 1000 >FDLOG.004
-KORMEL_ZIP_KILL_AT=after-journal kzip MONTH.ZIP FDLOG.004
+KORMEL_ZIP_KILL_AT=after-journal pkzip MONTH.ZIP FDLOG.004
 expect_status 137
 size=$(stat -c %s .MONTH.ZIP.kormel-journal)
 truncate -s $((size - 1)) .MONTH.ZIP.kormel-journal
-kzip --roll-back .
+recover .
 expect_status 0
 expect_old_month
 expect_missing .MONTH.ZIP.kormel-journal
-kzip MONTH.ZIP FDLOG.004
+pkzip MONTH.ZIP FDLOG.004
 expect_status 0
 expect_member MONTH.ZIP FDLOG.004 FDLOG.004
 
 TEST "a journal that does not fit the archive leaves both, and nothing is stored"
 month_archive
 random_lines 8 1000 >FDLOG.004
-KORMEL_ZIP_KILL_AT=after-directory kzip MONTH.ZIP FDLOG.004
+KORMEL_ZIP_KILL_AT=after-directory pkzip MONTH.ZIP FDLOG.004
 expect_status 137
 random_lines 9 1000 >MONTH.ZIP    # replaced by hand since
 cp MONTH.ZIP REPLACED
-kzip MONTH.ZIP FDLOG.004
+pkzip MONTH.ZIP FDLOG.004
 expect_status 1
 expect_one_line_message
 cmp -s MONTH.ZIP REPLACED || fail "MONTH.ZIP changed"
@@ -297,37 +335,37 @@ random_lines 10 50 >TEXT.ZIP
 head -c 8 OLD.zip >SHORT.ZIP
 for archive in CUT.ZIP TEXT.ZIP SHORT.ZIP; do
   cp "$archive" before
-  kzip "$archive" FDLOG.004
+  pkzip "$archive" FDLOG.004
   expect_status 1
   expect_one_line_message
   cmp -s "$archive" before || fail "$archive changed"
 done
 mkdir DIR.ZIP
-kzip DIR.ZIP FDLOG.004
+pkzip DIR.ZIP FDLOG.004
 expect_status 1
-kzip MONTH.ZIP missing.day
+pkzip MONTH.ZIP missing.day
 expect_status 1
 expect_one_line_message
 expect_old_month
 rm before
 expect_only FDLOG.004 MONTH.ZIP OLD.zip old.list CUT.ZIP TEXT.ZIP SHORT.ZIP DIR.ZIP stderr
 
-TEST "a Zip64 archive is left to zip: exit 3, untouched"
+TEST "a Zip64 archive takes the day in place and stays one"
 crlf "a day" >FDLOG.004
 crlf "streamed" | zip -q S.ZIP -    # zip writes Zip64 records for a stream
-cp S.ZIP before
-kzip S.ZIP FDLOG.004
-expect_status 3
-expect_one_line_message
-cmp -s S.ZIP before || fail "S.ZIP changed"
+pkzip S.ZIP FDLOG.004
+expect_status 0
+expect_readable S.ZIP
+expect_member S.ZIP FDLOG.004 FDLOG.004
+expect_member S.ZIP - <(crlf "streamed")
 
 TEST "two runs at once on one archive both get in, one after the other"
 month_archive
 random_lines 11 100000 >FDLOG.004
 random_lines 12 100000 >FDLOG.005
-"$KZIP" MONTH.ZIP FDLOG.004 2>stderr.4 &
+"$PKZIP" MONTH.ZIP FDLOG.004 2>stderr.4 &
 first=$!
-"$KZIP" MONTH.ZIP FDLOG.005 2>stderr.5
+"$PKZIP" MONTH.ZIP FDLOG.005 2>stderr.5
 second=$?
 wait "$first" || fail "the first run failed: $(cat stderr.4)"
 [ "$second" = 0 ] || fail "the second run failed: $(cat stderr.5)"
@@ -350,13 +388,144 @@ else
     "$1" LOGS.disk/MONTH.ZIP FDLOG.004 2>stderr
     echo $? >status
     cp -a LOGS.disk/. LOGS.after/
-  ' small_disk "$KZIP"
+  ' small_disk "$PKZIP"
   status=$(cat status 2>/dev/null || echo none)
   expect_status 1
   grep -q 'No space left on device' stderr || fail "stderr: $(cat stderr)"
   cmp -s LOGS.after/MONTH.ZIP LOGS/OLD.zip || fail "MONTH.ZIP is not the old archive"
   [ -z "$(ls -A LOGS.after | grep -v -e '^MONTH\.ZIP$' -e '^OLD\.zip$' -e '^old\.list$')" ] ||
     fail "left on the disk: $(ls -A LOGS.after | tr '\n' ' ')"
+fi
+
+# What another account may put beside the archive (the destination is
+# writable by others) makes a run fail at worst; never write, read or wait.
+# journal_of_a_kill: a well-formed journal of MONTH.ZIP, as a kill leaves
+# one, saved as ./planted; MONTH.ZIP is the old month again.
+journal_of_a_kill() {
+  month_archive
+  random_lines 15 2000 >FDLOG.004
+  KORMEL_ZIP_KILL_AT=after-directory pkzip MONTH.ZIP FDLOG.004
+  mv .MONTH.ZIP.kormel-journal planted
+  cp OLD.zip MONTH.ZIP
+}
+
+TEST "another account's well-formed journal is never played back: its archive's run fails, others go on"
+if need_nobody; then
+  journal_of_a_kill
+  cp planted .MONTH.ZIP.kormel-journal
+  chown nobody .MONTH.ZIP.kormel-journal
+  crlf "a day" >FDLOG.005
+  pkzip MONTH.ZIP FDLOG.005
+  expect_failed
+  expect_one_line_message
+  grep -q 'kormel-journal' stderr || fail "stderr: $(cat stderr)"
+  expect_old_month
+  expect_exists .MONTH.ZIP.kormel-journal
+  pkzip NEXT.ZIP FDLOG.005
+  expect_status 0
+  expect_old_month
+  expect_exists .MONTH.ZIP.kormel-journal
+fi
+
+TEST "a journal name that is a link, a FIFO or another account's file is left alone, and nothing is written through it"
+if need_nobody; then
+  journal_of_a_kill
+  crlf "a day" >FDLOG.005
+  head -c 5000 /dev/urandom >victim
+  cp victim victim.kept
+  mkfifo fifo
+  for planted in "link-to-victim" "link-to-journal" "fifo"; do
+    rm -f .MONTH.ZIP.kormel-journal
+    case $planted in
+      link-to-victim) as_nobody ln -s "$PWD/victim" .MONTH.ZIP.kormel-journal ;;
+      link-to-journal) cp planted journal.real; as_nobody ln -s "$PWD/journal.real" .MONTH.ZIP.kormel-journal ;;
+      fifo) as_nobody mkfifo .MONTH.ZIP.kormel-journal ;;
+    esac
+    # A guard against a wait, not a time limit: the run takes well under a second.
+    { timeout 60 "$PKZIP" MONTH.ZIP FDLOG.005 </dev/null; } 2>stderr
+    status=$?
+    [ "$status" = 124 ] && fail "$planted: the run waited"
+    expect_failed
+    expect_one_line_message
+    expect_old_month
+    cmp -s victim victim.kept || fail "$planted: the victim changed"
+    [ -L .MONTH.ZIP.kormel-journal ] || [ -p .MONTH.ZIP.kormel-journal ] || fail "$planted: the planted name is gone"
+  done
+  rm -f .MONTH.ZIP.kormel-journal
+  # A FIFO or another account's file named like a work file is passed by.
+  as_nobody mkfifo .MONTH.ZIP.0000000000000ff0.tmp
+  as_nobody touch .MONTH.ZIP.0000000000000ee0.tmp
+  { timeout 60 "$PKZIP" MONTH.ZIP FDLOG.005 </dev/null; } 2>stderr
+  status=$?
+  expect_status 0
+  expect_member MONTH.ZIP FDLOG.005 FDLOG.005
+  expect_exists .MONTH.ZIP.0000000000000ff0.tmp
+  expect_exists .MONTH.ZIP.0000000000000ee0.tmp
+fi
+
+TEST "an archive with no write bit is refused and left as it is, the day copy kept"
+month_archive
+crlf "a day" >FDLOG.005
+chmod a-w MONTH.ZIP
+pkzip MONTH.ZIP FDLOG.005
+expect_failed
+expect_one_line_message
+grep -q 'read-only' stderr || fail "stderr: $(cat stderr)"
+expect_old_month
+expect_exists FDLOG.005
+
+TEST "a root run keeps the node user's archive the node user's, in place and on a copy"
+if need_nobody; then
+  month_archive
+  chown nobody:"$NOGROUP" MONTH.ZIP
+  chmod 640 MONTH.ZIP
+  random_lines 16 3000 >FDLOG.004
+  pkzip MONTH.ZIP FDLOG.004               # in place
+  expect_status 0
+  random_lines 17 3000 >FDLOG.002
+  other_day FDLOG.002
+  pkzip MONTH.ZIP FDLOG.002               # on a copy
+  expect_status 0
+  expect_member MONTH.ZIP FDLOG.002 FDLOG.002
+  [ "$(stat -c '%U %a' MONTH.ZIP)" = "nobody 640" ] || fail "MONTH.ZIP is $(stat -c '%U %a' MONTH.ZIP)"
+  # The node user's own next run still writes it.
+  random_lines 18 3000 >FDLOG.006
+  chmod o+r FDLOG.006
+  { as_nobody "$PKZIP" MONTH.ZIP FDLOG.006 </dev/null; } 2>stderr
+  status=$?
+  expect_status 0
+  expect_member MONTH.ZIP FDLOG.006 FDLOG.006
+fi
+
+TEST "an ordinary user cannot take another user's archive over on a copy: the run fails, the archive stays"
+if need_nobody; then
+  month_archive
+  chmod 666 MONTH.ZIP
+  random_lines 19 3000 >FDLOG.002
+  other_day FDLOG.002
+  chmod o+r FDLOG.002
+  { as_nobody "$PKZIP" MONTH.ZIP FDLOG.002 </dev/null; } 2>stderr
+  status=$?
+  expect_failed
+  expect_one_line_message
+  expect_old_month
+  [ "$(stat -c %U MONTH.ZIP)" = root ] || fail "MONTH.ZIP is $(stat -c %U MONTH.ZIP)'s"
+  [ -z "$(ls -A | grep 'kormel-\|\.tmp$')" ] || fail "left behind: $(ls -A | tr '\n' ' ')"
+fi
+
+TEST "a day copy that is the user's own link is read through it; another account's link is refused"
+if need_nobody; then
+  random_lines 20 3000 >kept.log
+  ln -s kept.log FDLOG.076
+  pkzip A.ZIP FDLOG.076
+  expect_status 0
+  expect_member A.ZIP FDLOG.076 kept.log
+  rm FDLOG.076
+  as_nobody ln -s "$PWD/kept.log" FDLOG.076
+  pkzip B.ZIP FDLOG.076
+  expect_failed
+  expect_one_line_message
+  expect_missing B.ZIP
 fi
 
 summary

@@ -1,0 +1,79 @@
+// What the archiver asks of an archive format, and how it picks the way an
+// update goes: a new entry appended in place, the archive's last entry
+// replaced in place (today's, normally), or, for an entry of the same name
+// further in, the archive written once anew on a copy. The journal, the
+// day-file rule and the checks are the archiver's, the same for every format.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/byte_source.h"
+#include "archive/host_file.h"
+#include "platform/file_system.h"
+
+namespace kormel::archive {
+
+/// An entry as the archive's own directory gives it.
+struct EntryFacts {
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  /// The time the entry keeps (seconds since the epoch): the exact one where
+  /// the archive has it, else its local time stamp.
+  std::int64_t modified = 0;
+};
+
+enum class UpdateKind {
+  create,       ///< no archive yet: written on a copy and put in place
+  append,       ///< no entry of the name: a new one in place, under the journal
+  replaceLast,  ///< the archive's last entry has the name: replaced in place, under the journal
+  rewrite,      ///< an entry further in has the name: the archive written anew on a copy
+};
+
+/// The way the update goes, for an archive that `exists` with `entries`
+/// (in the order their data lies in it); fails when more than one entry has
+/// the name, since the archive would then not say which is the day's.
+UpdateKind PlanUpdate(bool exists, const std::vector<EntryFacts>& entries, const std::string& name,
+                      const std::string& archivePath);
+
+/// What the new entry holds: the day copy alone, or the stored entry's
+/// first `keptLength` bytes, a CR LF when `crLfBetween`, then the day copy.
+struct NewContent {
+  bool keepsOld = false;
+  std::uint64_t keptLength = 0;
+  bool crLfBetween = false;
+};
+
+/// One update, planned.
+struct Update {
+  UpdateKind kind = UpdateKind::create;
+  std::string archivePath;           ///< the archive itself, links resolved
+  HostFile* archive = nullptr;       ///< open and locked, unless kind is create
+  platform::FileStatus archiveStatus;  ///< whose owner, group and mode the result keeps
+  const HostFile* dayCopy = nullptr;
+  platform::FileStatus dayStatus;
+  std::string name;                  ///< the entry's name
+  NewContent content;
+  /// The independent reader's look at the written archive (the archive
+  /// itself after a change in place, the copy otherwise), before it stands.
+  std::function<void(const std::string& written)> check;
+};
+
+class ArchiveFormat {
+ public:
+  virtual ~ArchiveFormat() = default;
+  /// The archive's entries, in the order their data lies; fails on an
+  /// archive that cannot be read.
+  virtual std::vector<EntryFacts> List(const HostFile& archive) = 0;
+  /// The entry `name` read back as the bytes it stands for; the stream fails
+  /// at its end when they do not match its size and CRC.
+  virtual std::unique_ptr<ByteSource> ReadEntry(const HostFile& archive, const std::string& name) = 0;
+  /// Carries out the update: a failure leaves the archive as it was.
+  virtual void Apply(const Update& update) = 0;
+};
+
+}  // namespace kormel::archive

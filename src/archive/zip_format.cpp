@@ -1,0 +1,321 @@
+#include "archive/zip_format.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <map>
+
+#include "archive/journal.h"
+#include "archive/kill_point.h"
+#include "archive/parallel_deflate.h"
+#include "archive/work_names.h"
+#include "archive/zip_entry_source.h"
+#include "platform/process_self.h"
+#include "platform/random_access.h"
+
+namespace kormel::archive {
+namespace {
+
+constexpr std::size_t kPiece = 256 * 1024;
+
+// The new entry's bytes, made as often as the writer reads them.
+struct Content {
+  SourceMaker make;
+  std::uint64_t size = 0;
+};
+
+Content ContentOf(const Update& update, SourceMaker old) {
+  Content content;
+  content.size = update.dayStatus.size;
+  if (update.content.keepsOld) content.size += update.content.keptLength + (update.content.crLfBetween ? 2 : 0);
+  const HostFile* day = update.dayCopy;
+  const std::uint64_t daySize = update.dayStatus.size;
+  const NewContent how = update.content;
+  content.make = [=]() -> std::unique_ptr<ByteSource> {
+    std::vector<std::unique_ptr<ByteSource>> parts;
+    if (how.keepsOld) {
+      parts.push_back(std::make_unique<FirstBytes>(old(), how.keptLength));
+      if (how.crLfBetween) parts.push_back(std::make_unique<HeldBytes>(Bytes{'\r', '\n'}));
+    }
+    parts.push_back(std::make_unique<FileStretch>(*day, 0, daySize));
+    return std::make_unique<Joined>(std::move(parts));
+  };
+  return content;
+}
+
+std::int64_t SecondsOf(std::int64_t ns) { return ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000); }
+
+NewEntry EntryFor(const Update& update, std::uint64_t localOffset, std::uint64_t size) {
+  NewEntry entry;
+  entry.name = update.name;
+  entry.modified = SecondsOf(update.dayStatus.modifiedNs);
+  entry.mode = update.dayStatus.permissions;
+  entry.localOffset = localOffset;
+  entry.size = size;
+  entry.zip64Local = NeedsZip64Local(size);
+  return entry;
+}
+
+// Writes the entry's local header and data at entry.localOffset and fills
+// in its method, sizes and CRC.
+void StoreEntry(HostFile& target, NewEntry& entry, const Content& content) {
+  const std::uint64_t dataOffset = entry.localOffset + LocalHeaderLength(entry);
+  if (content.size == 0) {
+    entry.method = 0;  // as zip stores an empty file
+  } else {
+    std::unique_ptr<ByteSource> source = content.make();
+    std::uint64_t written = 0;
+    const Deflated deflated = DeflateInParallel(
+        *source, content.size, entry.name,
+        [&](std::span<const std::uint8_t> piece) {
+          target.WriteAt(dataOffset + written, piece);
+          if (written == 0) KillPoint("mid-data");
+          written += piece.size();
+        },
+        PlanFor(platform::UsableProcessors()));
+    entry.crc = deflated.crc;
+    entry.text = deflated.text;
+    entry.compressedSize = deflated.storedSize;
+    if (deflated.storedSize >= content.size) {
+      // What deflate does not shrink is stored as it is, as zip does; the
+      // stream written first is cut off by what follows.
+      entry.method = 0;
+      std::unique_ptr<ByteSource> again = content.make();
+      Bytes piece(kPiece);
+      std::uint64_t at = 0;
+      std::uint32_t crc = 0;
+      ReadAll(*again, piece, [&](std::span<const std::uint8_t> bytes) {
+        target.WriteAt(dataOffset + at, bytes);
+        crc = static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
+        at += bytes.size();
+      });
+      if (at != content.size || crc != entry.crc) Refuse("cannot store", entry.name, "it changed while it was read");
+      entry.compressedSize = content.size;
+    }
+  }
+  target.WriteAt(entry.localOffset, LocalHeaderOf(entry));
+}
+
+// Writes the central directory and the end records after the entries, cuts
+// the file there and flushes it.
+void FinishArchive(HostFile& target, std::uint64_t directoryOffset, const Bytes& directory, std::size_t entries,
+                   std::span<const std::uint8_t> comment, bool zip64) {
+  Bytes tail = directory;
+  const Bytes end = EndRecords(entries, directory.size(), directoryOffset, comment, zip64);
+  tail.insert(tail.end(), end.begin(), end.end());
+  target.WriteAt(directoryOffset, tail);
+  target.CutTo(directoryOffset + tail.size());
+  target.Sync();
+  KillPoint("after-directory");
+}
+
+// Reads the flushed archive back: its directory lists the new entry once,
+// where it was written, with its size and CRC, and so does its local
+// header; the other entries are those expected; the day copy did not change.
+void CheckWritten(const HostFile& target, const NewEntry& entry, const std::vector<Bytes>& others,
+                  const Update& update) {
+  const ArchiveIndex index = ReadIndex(target);
+  const auto same = [&](const CentralEntry& e) { return e.name == entry.name; };
+  const auto found = std::find_if(index.entries.begin(), index.entries.end(), same);
+  if (std::count_if(index.entries.begin(), index.entries.end(), same) != 1 || found->localOffset != entry.localOffset ||
+      found->crc != entry.crc || found->size != entry.size || found->compressedSize != entry.compressedSize ||
+      found->method != entry.method || found->localLength != LocalHeaderLength(entry))
+    Refuse("cannot add " + entry.name + " to", update.archivePath, "the directory written does not list it as stored");
+  const LocalHeader local = ReadLocalHeader(target, entry.localOffset);
+  if (local.crc != entry.crc || local.size != entry.size || local.compressedSize != entry.compressedSize ||
+      local.method != entry.method)
+    Refuse("cannot add " + entry.name + " to", update.archivePath, "its local header is not as it was written");
+  std::vector<Bytes> now;
+  for (const CentralEntry& e : index.entries) {
+    if (!same(e)) now.push_back(e.record);
+  }
+  if (now != others) Refuse("cannot add " + entry.name + " to", update.archivePath, "the other entries are not as they were");
+  const platform::FileStatus day = update.dayCopy->Status();
+  if (day.size != update.dayStatus.size || day.modifiedNs != update.dayStatus.modifiedNs)
+    Refuse("cannot store", update.dayCopy->path(), "it changed while it was being stored");
+}
+
+// The byte ranges the entries take: from each local header to the next, or
+// to the central directory, so that data descriptors come along.
+std::map<std::uint64_t, std::uint64_t> Extents(const HostFile& archive, const ArchiveIndex& index) {
+  std::map<std::uint64_t, std::uint64_t> ends;
+  for (const CentralEntry& entry : index.entries) {
+    if (!ends.emplace(entry.localOffset, 0).second)
+      Refuse("cannot read the archive", archive.path(), "it is damaged: two entries share one local header");
+  }
+  std::uint64_t end = index.directoryOffset;
+  for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+    it->second = end;
+    end = it->first;
+  }
+  return ends;
+}
+
+}  // namespace
+
+std::vector<EntryFacts> ZipFormat::List(const HostFile& archive) {
+  index_ = ReadIndex(archive);
+  std::vector<const CentralEntry*> ordered;
+  for (const CentralEntry& entry : index_.entries) ordered.push_back(&entry);
+  std::sort(ordered.begin(), ordered.end(),
+            [](const CentralEntry* a, const CentralEntry* b) { return a->localOffset < b->localOffset; });
+  std::vector<EntryFacts> facts;
+  for (const CentralEntry* entry : ordered) {
+    EntryFacts fact;
+    fact.name = entry->name;
+    fact.size = entry->size;
+    fact.crc = entry->crc;
+    if (entry->hasUnixTime) {
+      fact.modified = entry->unixTime;
+    } else {
+      platform::LocalTime t;
+      t.year = 1980 + (entry->dosDate >> 9);
+      t.month = (entry->dosDate >> 5) & 15;
+      t.day = entry->dosDate & 31;
+      t.hour = entry->dosTime >> 11;
+      t.minute = (entry->dosTime >> 5) & 63;
+      t.second = (entry->dosTime & 31) * 2;
+      fact.modified = platform::MomentOfLocalTime(t);
+    }
+    facts.push_back(fact);
+  }
+  return facts;
+}
+
+const CentralEntry& ZipFormat::Entry(const std::string& name) const {
+  for (const CentralEntry& entry : index_.entries) {
+    if (entry.name == name) return entry;
+  }
+  Refuse("cannot find " + name + " in", "the archive", "it is not there");
+}
+
+std::unique_ptr<ByteSource> ZipFormat::ReadEntry(const HostFile& archive, const std::string& name) {
+  const CentralEntry& entry = Entry(name);
+  return std::make_unique<ZipEntrySource>(archive, entry.localOffset + entry.localLength, entry, archive.path());
+}
+
+void ZipFormat::Apply(const Update& update) {
+  switch (update.kind) {
+    case UpdateKind::append: ChangeInPlace(update, nullptr); break;
+    case UpdateKind::replaceLast: ChangeInPlace(update, &Entry(update.name)); break;
+    case UpdateKind::create:
+    case UpdateKind::rewrite: WriteOnCopy(update); break;
+  }
+}
+
+void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced) {
+  HostFile& archive = *update.archive;
+  const std::uint64_t tailOffset = replaced != nullptr ? replaced->localOffset : index_.directoryOffset;
+  WrittenJournal journal = WriteJournal(archive, update.archivePath, tailOffset);
+  KillPoint("after-journal");
+  try {
+    // The stored entry's bytes, when the new one begins with them, come
+    // from the journal: the archive's own are being written over.
+    const HostFile& kept = journal.file;
+    const std::uint64_t storedAt = journal.tailAt + (replaced != nullptr ? replaced->localLength : 0);
+    const std::string archivePath = update.archivePath;
+    const CentralEntry old = replaced != nullptr ? *replaced : CentralEntry{};
+    const Content content = ContentOf(update, [&kept, storedAt, old, archivePath] {
+      return std::make_unique<ZipEntrySource>(kept, storedAt, old, archivePath);
+    });
+    NewEntry entry = EntryFor(update, tailOffset, content.size);
+    StoreEntry(archive, entry, content);
+    Bytes directory;
+    std::vector<Bytes> others;
+    for (const CentralEntry& e : index_.entries) {
+      if (replaced != nullptr && e.name == replaced->name) continue;
+      directory.insert(directory.end(), e.record.begin(), e.record.end());
+      others.push_back(e.record);
+    }
+    const Bytes added = CentralRecordOf(entry);
+    directory.insert(directory.end(), added.begin(), added.end());
+    FinishArchive(archive, entry.localOffset + LocalHeaderLength(entry) + entry.compressedSize, directory,
+                  others.size() + 1, index_.comment, index_.zip64End);
+    CheckWritten(archive, entry, others, update);
+    if (update.check) update.check(update.archivePath);
+    Retire(journal);
+  } catch (...) {
+    // Put back at once rather than by the next run; the reason is thrown on.
+    RollBack(archive, update.archivePath, journal);
+    throw;
+  }
+}
+
+void ZipFormat::WriteOnCopy(const Update& update) {
+  HostFile copy = CreateWorkFile(update.archivePath);
+  const std::string copyPath = copy.path();
+  try {
+    const bool exists = update.kind != UpdateKind::create;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> copied;  // offset, length in the copy
+    std::vector<std::uint32_t> crcs;
+    Bytes directory;
+    std::vector<Bytes> others;
+    std::uint64_t at = 0;
+    SourceMaker old = [] { return std::unique_ptr<ByteSource>(); };
+    if (exists) {
+      const HostFile& archive = *update.archive;
+      const std::map<std::uint64_t, std::uint64_t> ends = Extents(archive, index_);
+      const std::uint64_t first = ends.empty() ? index_.directoryOffset : ends.begin()->first;
+      if (first > 0) {
+        crcs.push_back(CopyStretch(archive, 0, first, copy, 0));
+        copied.emplace_back(0, first);
+      }
+      at = first;
+      std::map<std::uint64_t, std::uint64_t> moved;  // old local offset to new
+      for (const CentralEntry& entry : index_.entries) {
+        if (entry.name != update.name) moved[entry.localOffset] = 0;
+      }
+      for (auto& [offset, newOffset] : moved) {
+        const std::uint64_t length = ends.at(offset) - offset;
+        crcs.push_back(CopyStretch(archive, offset, length, copy, at));
+        copied.emplace_back(at, length);
+        newOffset = at;
+        at += length;
+      }
+      for (const CentralEntry& entry : index_.entries) {
+        if (entry.name == update.name) continue;
+        const Bytes record = MovedRecord(entry, moved[entry.localOffset]);
+        directory.insert(directory.end(), record.begin(), record.end());
+        others.push_back(record);
+      }
+      if (update.content.keepsOld) {
+        const CentralEntry stored = Entry(update.name);
+        const std::string archivePath = update.archivePath;
+        old = [&archive, stored, archivePath] {
+          return std::make_unique<ZipEntrySource>(archive, stored.localOffset + stored.localLength, stored,
+                                                  archivePath);
+        };
+      }
+    }
+    const Content content = ContentOf(update, old);
+    NewEntry entry = EntryFor(update, at, content.size);
+    StoreEntry(copy, entry, content);
+    const Bytes added = CentralRecordOf(entry);
+    directory.insert(directory.end(), added.begin(), added.end());
+    FinishArchive(copy, at + LocalHeaderLength(entry) + entry.compressedSize, directory, others.size() + 1,
+                  exists ? std::span<const std::uint8_t>(index_.comment) : std::span<const std::uint8_t>(),
+                  exists && index_.zip64End);
+    CheckWritten(copy, entry, others, update);
+    for (std::size_t i = 0; i < copied.size(); ++i) {
+      if (CrcOfStretch(copy, copied[i].first, copied[i].second) != crcs[i])
+        Refuse("cannot copy", update.archivePath, "the bytes copied read back otherwise");
+    }
+    // The archive keeps its owner, group and mode; a new one gets the mode
+    // any new file gets, once it is whole.
+    platform::FileStatus like = exists ? update.archiveStatus : copy.Status();
+    if (!exists) like.exists = false;
+    copy.GiveOwnerAndMode(like, update.archivePath);
+    copy.Sync();
+    if (update.check) update.check(copyPath);
+    const platform::HostFault placed = platform::RenameOver(copyPath, update.archivePath);
+    if (placed != platform::HostFault::none) Refuse("cannot put the new archive in place at", update.archivePath, placed);
+    SyncDirectory(DirectoryOf(update.archivePath));
+  } catch (...) {
+    // The archive itself was never touched; the copy goes, the reason is thrown on.
+    copy.Close();
+    platform::Disregard(platform::RemoveFile(copyPath));
+    throw;
+  }
+}
+
+}  // namespace kormel::archive
