@@ -41,8 +41,10 @@ if ! apt-get install "${options[@]}" "$deb" </dev/null >install.log 2>&1; then
     { fail "apt-get install failed:"; tail -20 install.log >&2; }
 fi
 if ! installed kormel; then summary; exit 1; fi
-for package in zip unzip p7zip-full; do
-  installed "$package" || fail "apt-get did not bring $package"
+installed p7zip-full || fail "apt-get did not bring p7zip-full"
+# kormel writes ZIP itself: nothing it installs calls zip or unzip.
+for package in zip unzip; do
+  ! installed "$package" || fail "apt-get brought $package, which nothing calls"
 done
 for package in arj jlha-utils; do
   if [ "$mode" = with-recommends ]; then

@@ -113,11 +113,12 @@ grep -qF "./build/kormel_$(field Version)_" "$REPO/README.md" ||
   fail "the README's Install section does not name kormel_$(field Version)_<arch>.deb"
 # names FIELD: the package names of a relation field, one a line.
 names() { field "$1" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | grep .; }
-for dependency in zip unzip p7zip-full libc6 libstdc++6 zlib1g; do
+for dependency in p7zip-full libc6 libstdc++6 zlib1g; do
   names Depends | grep -qxF "$dependency" || fail "Depends lacks $dependency: $(field Depends)"
 done
-# Nothing installed calls lhasa; Essential packages are never named.
-for unwanted in lhasa bash coreutils awk mawk; do
+# Nothing installed calls lhasa, zip or unzip (kormel writes ZIP itself);
+# Essential packages are never named.
+for unwanted in lhasa zip unzip bash coreutils awk mawk; do
   ! names Depends | grep -qxF "$unwanted" || fail "Depends names $unwanted: $(field Depends)"
   ! names Recommends | grep -qxF "$unwanted" || fail "Recommends names $unwanted: $(field Recommends)"
 done
