@@ -1,7 +1,6 @@
-# kormel's own PKZIP, LHA and ARJ, called directly over the real zip, jlha
-# and arj, on day copies dated with touch: an entry stored earlier on the
-# same day is kept in front of the new copy, or replaced by a copy that holds
-# it already; an entry of another day is replaced; an archive that cannot be
+# kormel's own PKZIP, LHA and ARJ (ARJ over the real arj), called directly
+# on day copies dated with touch: an entry stored earlier on the same day is
+# kept in front of the new copy, or replaced by a copy that holds it already; an entry of another day is replaced; an archive that cannot be
 # read, or one whose entry of that name does not read back, is never replaced.
 source "$(dirname "$0")/archiving_helpers.sh"
 
@@ -78,13 +77,14 @@ a\r\n\032\032|a\r\nb\r\n|a\r\nb\r\n
 EOF
 
   TEST "$kind: the same calendar day joins, another day replaces; 060 spans 29 February and 1 March"
-  # name | stored at | new copy at | joined or replaced [| for ZIP, where
-  # PKZIP's rule differs from the scripts': an entry later than both the
-  # run's date and the copy's is of a clock set back, never replaced]. PKZIP
-  # takes the run's date from the copy's name and time, numbering days as
-  # kormel does: 2012 is on its leap list, so FDLOG.076 is 16 March 2012.
-  while IFS='|' read -r name stored copy result zip_result; do
-    [ "$kind" = ZIP ] && [ -n "$zip_result" ] && result=$zip_result
+  # name | stored at | new copy at | joined or replaced [| for ZIP and LZH,
+  # where the archiver program's rule differs from the ARJ script's: an entry
+  # later than both the run's date and the copy's is of a clock set back,
+  # never replaced]. The program takes the run's date from the copy's name
+  # and time, numbering days as kormel does: 2012 is on its leap list, so
+  # FDLOG.076 is 16 March 2012.
+  while IFS='|' read -r name stored copy result program_result; do
+    [ "$kind" != ARJ ] && [ -n "$program_result" ] && result=$program_result
     rm -f "A.$kind"
     store "$kind" "A.$kind" "$name" "$stored" 'old\r\n'
     day_copy "$name" "$copy" 'new\r\n'
@@ -160,8 +160,8 @@ left() {  # left NAME PID|"" WHEN
   mkdir -p "$1" && head -c 100000 /dev/urandom >"$1/archive.zip" && { [ -z "$2" ] || echo "$2" >"$1/pid"; } &&
     touch -d "$3" "$1"
 }
-# (The scripts' work; PKZIP's own is told by its lock, below.)
-for kind in LZH ARJ; do
+# (The ARJ script's work; the archiver program's own is told by its lock, below.)
+for kind in ARJ; do
   left .kormel-archive.dead "$dead" "now"
   left .kormel-archive.unnamed "" "2 hours ago"
   left .kormel-archive.running "$$" "now"
@@ -175,23 +175,25 @@ for kind in LZH ARJ; do
   rm -rf .kormel-archive.*
 done
 
-TEST "ZIP: work copies that killed runs left go; one a live run holds locked stays, and so does another account's"
-# A killed run's copy of the archive, a live run's (its lock held, here by
-# this shell), and a file of another account that looks like one.
-head -c 100000 /dev/urandom >.W.ZIP.00000000000000d1.tmp
-head -c 100 /dev/urandom >.W.ZIP.00000000000000a1.tmp
-head -c 100 /dev/urandom >.W.ZIP.00000000000000c1.tmp
-chown nobody .W.ZIP.00000000000000c1.tmp
-exec 9<.W.ZIP.00000000000000a1.tmp
-flock 9
-day_copy FDLOG.076 "2024-03-16 09:00" 'morning\r\n'
-archive ZIP W.ZIP FDLOG.076
-expect_status_zero
-expect_entry_bytes W.ZIP FDLOG.076 'morning\r\n'
-[ "$(ls -A | grep '\.tmp$' | tr '\n' ' ')" = ".W.ZIP.00000000000000a1.tmp .W.ZIP.00000000000000c1.tmp " ] ||
-  fail "work left beside the archive: $(ls -A | grep '\.tmp$' | tr '\n' ' ')"
-exec 9<&-
-rm -f .W.ZIP.*.tmp
+for kind in ZIP LZH; do
+  TEST "$kind: work copies that killed runs left go; one a live run holds locked stays, and so does another account's"
+  # A killed run's copy of the archive, a live run's (its lock held, here by
+  # this shell), and a file of another account that looks like one.
+  head -c 100000 /dev/urandom >.W.$kind.00000000000000d1.tmp
+  head -c 100 /dev/urandom >.W.$kind.00000000000000a1.tmp
+  head -c 100 /dev/urandom >.W.$kind.00000000000000c1.tmp
+  chown nobody .W.$kind.00000000000000c1.tmp
+  exec 9<.W.$kind.00000000000000a1.tmp
+  flock 9
+  day_copy FDLOG.076 "2024-03-16 09:00" 'morning\r\n'
+  archive $kind W.$kind FDLOG.076
+  expect_status_zero
+  expect_entry_bytes W.$kind FDLOG.076 'morning\r\n'
+  [ "$(ls -A | grep '\.tmp$' | tr '\n' ' ')" = ".W.$kind.00000000000000a1.tmp .W.$kind.00000000000000c1.tmp " ] ||
+    fail "work left beside the archive: $(ls -A | grep '\.tmp$' | tr '\n' ' ')"
+  exec 9<&-
+  rm -f .W.$kind.*.tmp
+done
 
 TEST "ZIP: a time kept only in DOS form, rounded up to midnight, is still of the day before"
 # zip -X leaves out the exact time, as DOS archivers did: 23:59:59 is kept as
