@@ -51,6 +51,7 @@ for kind in $KINDS; do
   expect_entry_bytes "FDLOG03.$kind" FDLOG.076 'morning\r\nafternoon\r\nevening\r\n'
   expect_entry_bytes "FDLOG03.$kind" FDLOG.075 'day 075\r\n'
   expect_bytes FDLOG.076 'evening\r\n'
+  [ "$kind" = LZH ] && expect_lzh_readers "FDLOG03.$kind" FDLOG.076 'morning\r\nafternoon\r\nevening\r\n'
   [ -z "$(ls -A | grep '^\.kormel-archive')" ] || fail "work left behind: $(ls -A)"
 
   TEST "$kind: how today's entry and the new copy join"
@@ -149,6 +150,54 @@ EOF
     done
   fi
 done
+
+# expect_lzh_readers ARCHIVE NAME PRINTF-FORMAT: lhasa and jlha, beside
+# 7-Zip, find no error in the archive and extract those bytes as NAME.
+expect_lzh_readers() {
+  local want reader; want=$(mktemp)
+  printf -- "$3" >"$want"
+  lha tq "$1" >/dev/null 2>&1 || fail "lhasa t finds errors in $1"
+  jlha t "$1" 2>&1 | grep -qi 'error\|fail' && fail "jlha t finds errors in $1"
+  for reader in lha jlha; do
+    rm -rf readers.out && mkdir readers.out
+    (cd readers.out && "$reader" xq "../$1" "$2" >/dev/null 2>&1)
+    cmp -s "readers.out/$2" "$want" || fail "$reader does not extract $2 of $1 as stored"
+  done
+  rm -rf readers.out "$want"
+}
+
+TEST "LZH: an archive jlha made, of header level 0, 1 or 2, takes today's member as the rule says"
+# level | the order jlha stores the days in (today's last: replaced in place;
+# further in: the archive written anew)
+while IFS='|' read -r level order; do
+  rm -f J.LZH
+  day_copy FDLOG.075 "2024-03-15 22:00" 'day 075\r\n'
+  day_copy FDLOG.076 "2024-03-16 09:00" 'morning\r\n'
+  # shellcheck disable=SC2086
+  jlha "a${level}o5q" J.LZH $order >/dev/null 2>&1 || fail "jlha could not make a level $level archive"
+  rm -f J.bak    # jlha keeps the archive it added to
+  day_copy FDLOG.076 "2024-03-16 15:00" 'afternoon\r\n'
+  archive LZH J.LZH FDLOG.076
+  expect_status_zero
+  expect_entry_bytes J.LZH FDLOG.076 'morning\r\nafternoon\r\n'
+  expect_entry_bytes J.LZH FDLOG.075 'day 075\r\n'
+  expect_lzh_readers J.LZH FDLOG.076 'morning\r\nafternoon\r\n'
+  expect_lzh_readers J.LZH FDLOG.075 'day 075\r\n'
+  # A year on, the member is another year's and is replaced.
+  day_copy FDLOG.076 "2025-03-17 15:00" 'a year on\r\n'
+  archive LZH J.LZH FDLOG.076
+  expect_status_zero
+  expect_entry_bytes J.LZH FDLOG.076 'a year on\r\n'
+  [ "$(entries J.LZH | sort | tr '\n' ' ')" = "FDLOG.075 FDLOG.076 " ] || fail "J.LZH holds $(entries J.LZH | tr '\n' ' ')"
+  [ "$case_failed" = 0 ] || { fail "with jlha's level $level archive of $order"; break; }
+done <<'EOF'
+0|FDLOG.075 FDLOG.076
+1|FDLOG.075 FDLOG.076
+2|FDLOG.075 FDLOG.076
+0|FDLOG.076 FDLOG.075
+1|FDLOG.076 FDLOG.075
+2|FDLOG.076 FDLOG.075
+EOF
 
 TEST "work that killed runs left beside the archive goes; another archiver's running work stays"
 # What a run killed in the middle leaves: its work directory, with the copy of
