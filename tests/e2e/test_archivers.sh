@@ -167,36 +167,43 @@ expect_lzh_readers() {
 }
 
 TEST "LZH: an archive jlha made, of header level 0, 1 or 2, takes today's member as the rule says"
-# level | the order jlha stores the days in (today's last: replaced in place;
-# further in: the archive written anew)
-while IFS='|' read -r level order; do
+# jlha's letters after a: the header level, then o and the method (-lh5-,
+# -lh6-, -lh7-) or z (stored, -lh0-) | the order jlha stores the days in
+# (today's last: replaced in place; further in: the archive written anew)
+# The days are long enough for jlha to pack them rather than store them.
+morning=$(for i in $(seq 300); do printf 'morning line %d\\r\\n' "$i"; done)
+while IFS='|' read -r how order; do
+  level=${how:0:1} method=${how:2:1}
   rm -f J.LZH
-  day_copy FDLOG.075 "2024-03-15 22:00" 'day 075\r\n'
-  day_copy FDLOG.076 "2024-03-16 09:00" 'morning\r\n'
+  day_copy FDLOG.075 "2024-03-15 22:00" "$morning"'day 075\r\n'
+  day_copy FDLOG.076 "2024-03-16 09:00" "$morning"
   # shellcheck disable=SC2086
-  jlha "a${level}o5q" J.LZH $order >/dev/null 2>&1 || fail "jlha could not make a level $level archive"
+  jlha "a${how}q" J.LZH $order >/dev/null 2>&1 || fail "jlha could not make a level $level archive"
   rm -f J.bak    # jlha keeps the archive it added to
+  [ "$(od -An -c -j2 -N5 J.LZH | tr -d ' ')" = "-lh${method:-0}-" ] ||
+    fail "jlha a$how did not pack with -lh${method:-0}-: $(od -An -c -j2 -N5 J.LZH)"
   day_copy FDLOG.076 "2024-03-16 15:00" 'afternoon\r\n'
   archive LZH J.LZH FDLOG.076
   expect_status_zero
-  expect_entry_bytes J.LZH FDLOG.076 'morning\r\nafternoon\r\n'
-  expect_entry_bytes J.LZH FDLOG.075 'day 075\r\n'
-  expect_lzh_readers J.LZH FDLOG.076 'morning\r\nafternoon\r\n'
-  expect_lzh_readers J.LZH FDLOG.075 'day 075\r\n'
+  expect_entry_bytes J.LZH FDLOG.076 "$morning"'afternoon\r\n'
+  expect_entry_bytes J.LZH FDLOG.075 "$morning"'day 075\r\n'
+  expect_lzh_readers J.LZH FDLOG.076 "$morning"'afternoon\r\n'
+  expect_lzh_readers J.LZH FDLOG.075 "$morning"'day 075\r\n'
   # A year on, the member is another year's and is replaced.
   day_copy FDLOG.076 "2025-03-17 15:00" 'a year on\r\n'
   archive LZH J.LZH FDLOG.076
   expect_status_zero
   expect_entry_bytes J.LZH FDLOG.076 'a year on\r\n'
   [ "$(entries J.LZH | sort | tr '\n' ' ')" = "FDLOG.075 FDLOG.076 " ] || fail "J.LZH holds $(entries J.LZH | tr '\n' ' ')"
-  [ "$case_failed" = 0 ] || { fail "with jlha's level $level archive of $order"; break; }
+  [ "$case_failed" = 0 ] || { fail "with jlha's archive (a${how}) of $order"; break; }
 done <<'EOF'
-0|FDLOG.075 FDLOG.076
-1|FDLOG.075 FDLOG.076
-2|FDLOG.075 FDLOG.076
-0|FDLOG.076 FDLOG.075
-1|FDLOG.076 FDLOG.075
-2|FDLOG.076 FDLOG.075
+0o5|FDLOG.075 FDLOG.076
+1o5|FDLOG.075 FDLOG.076
+2o5|FDLOG.075 FDLOG.076
+0o6|FDLOG.076 FDLOG.075
+1o7|FDLOG.076 FDLOG.075
+2o7|FDLOG.075 FDLOG.076
+2z|FDLOG.076 FDLOG.075
 EOF
 
 TEST "work that killed runs left beside the archive goes; another archiver's running work stays"
