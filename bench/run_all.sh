@@ -8,6 +8,9 @@
 #   archiver (bench/archiver.sh) a same-day rerun against a first run, PKZIP
 #            on two processors against all of them, its peak memory and the
 #            bytes it writes
+#   lha      (bench/lha.sh) LHA adding day 25 to a month archive against
+#            day 1 (time, bytes written); the whole `LHA A` on a day copy
+#            against `jlha aq`, and the sizes
 #   split    (bench/split.sh) the split against cat on synthetic logs and,
 #            where bench/split.sh has them, on logs of 16- and 6-byte lines
 #   xfs      (bench/split.sh again) the same split on XFS, on a loop device
@@ -59,6 +62,9 @@ run_case bash "$here/archive.sh" -k "$kormel" -r "$rounds" -d "$daily_mib" -m "$
 
 section "the archiver: a same-day rerun against a first run, two processors against all, peak memory"
 run_case bash "$here/archiver.sh" -k "$kormel" -r "$rounds" -m "$day_mib" -n "$days"
+
+section "LHA: day 25 against day 1, bytes written; the whole LHA A against jlha aq"
+run_case bash "$here/lha.sh" -k "$kormel" -r "$rounds" -m "$day_mib" -n "$days" -j "$day_mib"
 
 section "split against cat"
 if [ "$split_widths" = 1 ]; then

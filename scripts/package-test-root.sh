@@ -46,15 +46,17 @@ installed p7zip-full || fail "apt-get did not bring p7zip-full"
 for package in zip unzip; do
   ! installed "$package" || fail "apt-get brought $package, which nothing calls"
 done
-for package in arj jlha-utils; do
+for package in arj; do
   if [ "$mode" = with-recommends ]; then
     installed "$package" || fail "apt-get did not bring the recommended $package"
   else
     ! installed "$package" || fail "--no-install-recommends brought $package"
   fi
 done
-# Nothing installed calls lhasa.
+# Nothing installed calls lhasa or jlha, and no Java comes.
 ! installed lhasa || fail "apt-get brought lhasa, which nothing calls"
+! installed jlha-utils || fail "apt-get brought jlha-utils, which nothing calls"
+! command -v java >/dev/null || fail "apt-get brought a Java runtime: $(command -v java)"
 [ "$(man -w kormel 2>/dev/null)" = /usr/share/man/man1/kormel.1.gz ] ||
   fail "man kormel does not find the installed page"
 
@@ -103,8 +105,9 @@ expect_archive_holds() {
   [ -e out/FDLOG.076 ] && expect_content out/FDLOG.076 <activity.want
 }
 
-archive_cases=("ZIP ZIP")
-[ "$mode" = with-recommends ] && archive_cases+=("LZH LZH" "ARJ ARJ")
+# ZIP and LZH need nothing beyond the package's own dependencies.
+archive_cases=("ZIP ZIP" "LZH LZH")
+[ "$mode" = with-recommends ] && archive_cases+=("ARJ ARJ")
 for row in "${archive_cases[@]}"; do
   read -r item extension <<<"$row"
   TEST "($mode) as $user, the installed kormel archives monthly with $item"
@@ -122,7 +125,7 @@ for row in "${archive_cases[@]}"; do
 done
 
 if [ "$mode" = without-recommends ]; then
-  for row in "LZH jlha jlha-utils" "ARJ arj arj"; do
+  for row in "ARJ arj arj"; do
     read -r item tool package <<<"$row"
     TEST "($mode) as $user, $item archiving names the package to install and keeps the day copy"
     user_node "$item"

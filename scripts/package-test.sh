@@ -116,14 +116,14 @@ names() { field "$1" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | grep .; }
 for dependency in p7zip-full libc6 libstdc++6 zlib1g; do
   names Depends | grep -qxF "$dependency" || fail "Depends lacks $dependency: $(field Depends)"
 done
-# Nothing installed calls lhasa, zip or unzip (kormel writes ZIP itself);
-# Essential packages are never named.
-for unwanted in lhasa zip unzip bash coreutils awk mawk; do
+# Nothing installed calls lhasa, jlha (which would bring Java), zip or
+# unzip: kormel writes ZIP and LZH itself. Essential packages are never named.
+for unwanted in lhasa jlha-utils zip unzip bash coreutils awk mawk; do
   ! names Depends | grep -qxF "$unwanted" || fail "Depends names $unwanted: $(field Depends)"
   ! names Recommends | grep -qxF "$unwanted" || fail "Recommends names $unwanted: $(field Recommends)"
 done
-[ "$(names Recommends | sort | tr '\n' ' ')" = "arj jlha-utils " ] ||
-  fail "Recommends is '$(field Recommends)', not arj and jlha-utils"
+[ "$(names Recommends | sort | tr '\n' ' ')" = "arj " ] ||
+  fail "Recommends is '$(field Recommends)', not arj"
 
 TEST "lintian finds no error and no warning"
 lintian --fail-on error,warning --tag-display-limit 0 "$deb" >lintian.out 2>&1

@@ -17,6 +17,9 @@ archiver_packages=(zip unzip p7zip-full)
 test_packages=(
   "${build_packages[@]}" "${archiver_packages[@]}" libgtest-dev googletest
   faketime libfaketime
+  # arj for ARJ; lhasa and jlha read back what LHA writes, and jlha makes
+  # the archives of other header levels it must take (tests only: jlha
+  # brings Java)
   arj jlha-utils lhasa pigz
   tmux util-linux mount passwd procps perl e2fsprogs xfsprogs man-db groff-base strace
   apt lintian systemd

@@ -63,6 +63,28 @@ struct Update {
   std::function<void(const std::string& written)> check;
 };
 
+/// The new entry's bytes, made anew as often as a writer reads them.
+struct EntryContent {
+  SourceMaker make;
+  std::uint64_t size = 0;
+};
+
+/// What `update`'s new entry holds; `old` reads the stored entry, for
+/// content that keeps it.
+EntryContent ContentOf(const Update& update, SourceMaker old);
+
+/// Seconds since the epoch of a time in nanoseconds, rounded down.
+std::int64_t SecondsOf(std::int64_t ns);
+
+/// Fails when the day copy changed while it was being stored.
+void CheckDayCopyUnchanged(const Update& update);
+
+/// Puts a whole copy, written and read back, in the archive's place: it
+/// gets the archive's owner, group and mode (a new archive the mode any new
+/// file gets), is flushed, passes the independent reader, and is renamed
+/// over the archive, whose directory is flushed then.
+void PutCopyInPlace(HostFile& copy, const Update& update);
+
 class ArchiveFormat {
  public:
   virtual ~ArchiveFormat() = default;

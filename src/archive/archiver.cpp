@@ -6,6 +6,7 @@
 #include "archive/day_entry.h"
 #include "archive/host_file.h"
 #include "archive/journal.h"
+#include "archive/lzh_format.h"
 #include "archive/reader_check.h"
 #include "archive/work_names.h"
 #include "archive/zip_format.h"
@@ -24,8 +25,8 @@ constexpr int kLongestWait = 120;
 
 std::unique_ptr<ArchiveFormat> FormatFor(FormatKind kind) {
   if (kind == FormatKind::zip) return std::make_unique<ZipFormat>();
-  Refuse("cannot write", kind == FormatKind::lzh ? "an LZH archive" : "an ARJ archive",
-         "this archiver writes ZIP archives only");
+  if (kind == FormatKind::lzh) return std::make_unique<LzhFormat>();
+  Refuse("cannot write", "an ARJ archive", "this archiver writes ZIP and LZH archives only");
 }
 
 // The archive itself: a link of the run's user (or root) is followed, so
@@ -133,10 +134,10 @@ void AddToArchive(FormatKind kind, const std::string& archiveGiven, const std::s
     FileStretch fresh(dayCopy, 0, update.dayStatus.size);
     update.content = WeighStored(*stored, fresh, OfRunDay(entry, run, update.dayStatus.modifiedNs));
   }
-  const std::uint64_t size = update.dayStatus.size +
-                             (update.content.keepsOld ? update.content.keptLength + (update.content.crLfBetween ? 2 : 0) : 0);
+  const std::uint64_t size = ContentOf(update, {}).size;
+  const char* type = kind == FormatKind::lzh ? "lzh" : "zip";
   update.check = [&](const std::string& written) {
-    CheckListedBySevenZip(sevenZip, written, update.archivePath, update.name, size);
+    CheckListedBySevenZip(sevenZip, written, type, update.archivePath, update.name, size);
   };
   format->Apply(update);
 }

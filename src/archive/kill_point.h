@@ -4,8 +4,9 @@
 // makes of the state left behind:
 //   after-journal    the journal is flushed, the archive not yet touched
 //   mid-data         the first piece of the new entry's data is written
-//   after-directory  the new directory is written and flushed, before the
-//                    checks (for a change in place, the journal still there)
+//   after-directory  the new directory (an LZH member's header and end
+//                    mark) is written and flushed, before the checks (for
+//                    a change in place, the journal still there)
 // Never set in production; the suites set it for one run.
 #pragma once
 

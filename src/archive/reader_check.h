@@ -15,10 +15,12 @@ namespace kormel::archive {
 /// uses; fails naming the places looked in when there is none.
 std::string FindSevenZip();
 
-/// Runs 7-Zip's listing of `written` (a zip archive; `archivePath` is the
+/// Runs 7-Zip's listing of `written` (an archive of 7-Zip's `type`, "zip"
+/// or "lzh"; `archivePath` is the
 /// archive it is to become, beside which the listing is kept while it is
 /// read) and fails unless it lists `name` exactly once, of `size` bytes.
-void CheckListedBySevenZip(const std::string& sevenZip, const std::string& written, const std::string& archivePath,
+void CheckListedBySevenZip(const std::string& sevenZip, const std::string& written, const std::string& type,
+                           const std::string& archivePath,
                            const std::string& name, std::uint64_t size);
 
 /// The sizes 7-Zip's technical listing (7z l -slt) gives for `name`, one

@@ -18,33 +18,6 @@ namespace {
 
 constexpr std::size_t kPiece = 256 * 1024;
 
-// The new entry's bytes, made as often as the writer reads them.
-struct Content {
-  SourceMaker make;
-  std::uint64_t size = 0;
-};
-
-Content ContentOf(const Update& update, SourceMaker old) {
-  Content content;
-  content.size = update.dayStatus.size;
-  if (update.content.keepsOld) content.size += update.content.keptLength + (update.content.crLfBetween ? 2 : 0);
-  const HostFile* day = update.dayCopy;
-  const std::uint64_t daySize = update.dayStatus.size;
-  const NewContent how = update.content;
-  content.make = [=]() -> std::unique_ptr<ByteSource> {
-    std::vector<std::unique_ptr<ByteSource>> parts;
-    if (how.keepsOld) {
-      parts.push_back(std::make_unique<FirstBytes>(old(), how.keptLength));
-      if (how.crLfBetween) parts.push_back(std::make_unique<HeldBytes>(Bytes{'\r', '\n'}));
-    }
-    parts.push_back(std::make_unique<FileStretch>(*day, 0, daySize));
-    return std::make_unique<Joined>(std::move(parts));
-  };
-  return content;
-}
-
-std::int64_t SecondsOf(std::int64_t ns) { return ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000); }
-
 NewEntry EntryFor(const Update& update, std::uint64_t localOffset, std::uint64_t size) {
   NewEntry entry;
   entry.name = update.name;
@@ -58,7 +31,7 @@ NewEntry EntryFor(const Update& update, std::uint64_t localOffset, std::uint64_t
 
 // Writes the entry's local header and data at entry.localOffset and fills
 // in its method, sizes and CRC.
-void StoreEntry(HostFile& target, NewEntry& entry, const Content& content) {
+void StoreEntry(HostFile& target, NewEntry& entry, const EntryContent& content) {
   const std::uint64_t dataOffset = entry.localOffset + LocalHeaderLength(entry);
   if (content.size == 0) {
     entry.method = 0;  // as zip stores an empty file
@@ -130,9 +103,7 @@ void CheckWritten(const HostFile& target, const NewEntry& entry, const std::vect
     if (!same(e)) now.push_back(e.record);
   }
   if (now != others) Refuse("cannot add " + entry.name + " to", update.archivePath, "the other entries are not as they were");
-  const platform::FileStatus day = update.dayCopy->Status();
-  if (day.size != update.dayStatus.size || day.modifiedNs != update.dayStatus.modifiedNs)
-    Refuse("cannot store", update.dayCopy->path(), "it changed while it was being stored");
+  CheckDayCopyUnchanged(update);
 }
 
 // The byte ranges the entries take: from each local header to the next, or
@@ -215,7 +186,7 @@ void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced
     const std::uint64_t storedAt = journal.tailAt + (replaced != nullptr ? replaced->localLength : 0);
     const std::string archivePath = update.archivePath;
     const CentralEntry old = replaced != nullptr ? *replaced : CentralEntry{};
-    const Content content = ContentOf(update, [&kept, storedAt, old, archivePath] {
+    const EntryContent content = ContentOf(update, [&kept, storedAt, old, archivePath] {
       return std::make_unique<ZipEntrySource>(kept, storedAt, old, archivePath);
     });
     NewEntry entry = EntryFor(update, tailOffset, content.size);
@@ -287,7 +258,7 @@ void ZipFormat::WriteOnCopy(const Update& update) {
         };
       }
     }
-    const Content content = ContentOf(update, old);
+    const EntryContent content = ContentOf(update, old);
     NewEntry entry = EntryFor(update, at, content.size);
     StoreEntry(copy, entry, content);
     const Bytes added = CentralRecordOf(entry);
@@ -300,16 +271,7 @@ void ZipFormat::WriteOnCopy(const Update& update) {
       if (CrcOfStretch(copy, copied[i].first, copied[i].second) != crcs[i])
         Refuse("cannot copy", update.archivePath, "the bytes copied read back otherwise");
     }
-    // The archive keeps its owner, group and mode; a new one gets the mode
-    // any new file gets, once it is whole.
-    platform::FileStatus like = exists ? update.archiveStatus : copy.Status();
-    if (!exists) like.exists = false;
-    copy.GiveOwnerAndMode(like, update.archivePath);
-    copy.Sync();
-    if (update.check) update.check(copyPath);
-    const platform::HostFault placed = platform::RenameOver(copyPath, update.archivePath);
-    if (placed != platform::HostFault::none) Refuse("cannot put the new archive in place at", update.archivePath, placed);
-    SyncDirectory(DirectoryOf(update.archivePath));
+    PutCopyInPlace(copy, update);
   } catch (...) {
     // The archive itself was never touched; the copy goes, the reason is thrown on.
     copy.Close();

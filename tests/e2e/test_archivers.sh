@@ -1,7 +1,6 @@
-# kormel's own PKZIP, LHA and ARJ, called directly over the real zip, jlha
-# and arj, on day copies dated with touch: an entry stored earlier on the
-# same day is kept in front of the new copy, or replaced by a copy that holds
-# it already; an entry of another day is replaced; an archive that cannot be
+# kormel's own PKZIP, LHA and ARJ (ARJ over the real arj), called directly
+# on day copies dated with touch: an entry stored earlier on the same day is
+# kept in front of the new copy, or replaced by a copy that holds it already; an entry of another day is replaced; an archive that cannot be
 # read, or one whose entry of that name does not read back, is never replaced.
 source "$(dirname "$0")/archiving_helpers.sh"
 
@@ -52,6 +51,7 @@ for kind in $KINDS; do
   expect_entry_bytes "FDLOG03.$kind" FDLOG.076 'morning\r\nafternoon\r\nevening\r\n'
   expect_entry_bytes "FDLOG03.$kind" FDLOG.075 'day 075\r\n'
   expect_bytes FDLOG.076 'evening\r\n'
+  [ "$kind" = LZH ] && expect_lzh_readers "FDLOG03.$kind" FDLOG.076 'morning\r\nafternoon\r\nevening\r\n'
   [ -z "$(ls -A | grep '^\.kormel-archive')" ] || fail "work left behind: $(ls -A)"
 
   TEST "$kind: how today's entry and the new copy join"
@@ -78,13 +78,14 @@ a\r\n\032\032|a\r\nb\r\n|a\r\nb\r\n
 EOF
 
   TEST "$kind: the same calendar day joins, another day replaces; 060 spans 29 February and 1 March"
-  # name | stored at | new copy at | joined or replaced [| for ZIP, where
-  # PKZIP's rule differs from the scripts': an entry later than both the
-  # run's date and the copy's is of a clock set back, never replaced]. PKZIP
-  # takes the run's date from the copy's name and time, numbering days as
-  # kormel does: 2012 is on its leap list, so FDLOG.076 is 16 March 2012.
-  while IFS='|' read -r name stored copy result zip_result; do
-    [ "$kind" = ZIP ] && [ -n "$zip_result" ] && result=$zip_result
+  # name | stored at | new copy at | joined or replaced [| for ZIP and LZH,
+  # where the archiver program's rule differs from the ARJ script's: an entry
+  # later than both the run's date and the copy's is of a clock set back,
+  # never replaced]. The program takes the run's date from the copy's name
+  # and time, numbering days as kormel does: 2012 is on its leap list, so
+  # FDLOG.076 is 16 March 2012.
+  while IFS='|' read -r name stored copy result program_result; do
+    [ "$kind" != ARJ ] && [ -n "$program_result" ] && result=$program_result
     rm -f "A.$kind"
     store "$kind" "A.$kind" "$name" "$stored" 'old\r\n'
     day_copy "$name" "$copy" 'new\r\n'
@@ -150,6 +151,61 @@ EOF
   fi
 done
 
+# expect_lzh_readers ARCHIVE NAME PRINTF-FORMAT: lhasa and jlha, beside
+# 7-Zip, find no error in the archive and extract those bytes as NAME.
+expect_lzh_readers() {
+  local want reader; want=$(mktemp)
+  printf -- "$3" >"$want"
+  lha tq "$1" >/dev/null 2>&1 || fail "lhasa t finds errors in $1"
+  jlha t "$1" 2>&1 | grep -qi 'error\|fail' && fail "jlha t finds errors in $1"
+  for reader in lha jlha; do
+    rm -rf readers.out && mkdir readers.out
+    (cd readers.out && "$reader" xq "../$1" "$2" >/dev/null 2>&1)
+    cmp -s "readers.out/$2" "$want" || fail "$reader does not extract $2 of $1 as stored"
+  done
+  rm -rf readers.out "$want"
+}
+
+TEST "LZH: an archive jlha made, of header level 0, 1 or 2, takes today's member as the rule says"
+# jlha's letters after a: the header level, then o and the method (-lh5-,
+# -lh6-, -lh7-) or z (stored, -lh0-) | the order jlha stores the days in
+# (today's last: replaced in place; further in: the archive written anew)
+# The days are long enough for jlha to pack them rather than store them.
+morning=$(for i in $(seq 300); do printf 'morning line %d\\r\\n' "$i"; done)
+while IFS='|' read -r how order; do
+  level=${how:0:1} method=${how:2:1}
+  rm -f J.LZH
+  day_copy FDLOG.075 "2024-03-15 22:00" "$morning"'day 075\r\n'
+  day_copy FDLOG.076 "2024-03-16 09:00" "$morning"
+  # shellcheck disable=SC2086
+  jlha "a${how}q" J.LZH $order >/dev/null 2>&1 || fail "jlha could not make a level $level archive"
+  rm -f J.bak    # jlha keeps the archive it added to
+  [ "$(od -An -c -j2 -N5 J.LZH | tr -d ' ')" = "-lh${method:-0}-" ] ||
+    fail "jlha a$how did not pack with -lh${method:-0}-: $(od -An -c -j2 -N5 J.LZH)"
+  day_copy FDLOG.076 "2024-03-16 15:00" 'afternoon\r\n'
+  archive LZH J.LZH FDLOG.076
+  expect_status_zero
+  expect_entry_bytes J.LZH FDLOG.076 "$morning"'afternoon\r\n'
+  expect_entry_bytes J.LZH FDLOG.075 "$morning"'day 075\r\n'
+  expect_lzh_readers J.LZH FDLOG.076 "$morning"'afternoon\r\n'
+  expect_lzh_readers J.LZH FDLOG.075 "$morning"'day 075\r\n'
+  # A year on, the member is another year's and is replaced.
+  day_copy FDLOG.076 "2025-03-17 15:00" 'a year on\r\n'
+  archive LZH J.LZH FDLOG.076
+  expect_status_zero
+  expect_entry_bytes J.LZH FDLOG.076 'a year on\r\n'
+  [ "$(entries J.LZH | sort | tr '\n' ' ')" = "FDLOG.075 FDLOG.076 " ] || fail "J.LZH holds $(entries J.LZH | tr '\n' ' ')"
+  [ "$case_failed" = 0 ] || { fail "with jlha's archive (a${how}) of $order"; break; }
+done <<'EOF'
+0o5|FDLOG.075 FDLOG.076
+1o5|FDLOG.075 FDLOG.076
+2o5|FDLOG.075 FDLOG.076
+0o6|FDLOG.076 FDLOG.075
+1o7|FDLOG.076 FDLOG.075
+2o7|FDLOG.075 FDLOG.076
+2z|FDLOG.076 FDLOG.075
+EOF
+
 TEST "work that killed runs left beside the archive goes; another archiver's running work stays"
 # What a run killed in the middle leaves: its work directory, with the copy of
 # the archive it was making, named by the process that made it.
@@ -160,8 +216,8 @@ left() {  # left NAME PID|"" WHEN
   mkdir -p "$1" && head -c 100000 /dev/urandom >"$1/archive.zip" && { [ -z "$2" ] || echo "$2" >"$1/pid"; } &&
     touch -d "$3" "$1"
 }
-# (The scripts' work; PKZIP's own is told by its lock, below.)
-for kind in LZH ARJ; do
+# (The ARJ script's work; the archiver program's own is told by its lock, below.)
+for kind in ARJ; do
   left .kormel-archive.dead "$dead" "now"
   left .kormel-archive.unnamed "" "2 hours ago"
   left .kormel-archive.running "$$" "now"
@@ -175,23 +231,25 @@ for kind in LZH ARJ; do
   rm -rf .kormel-archive.*
 done
 
-TEST "ZIP: work copies that killed runs left go; one a live run holds locked stays, and so does another account's"
-# A killed run's copy of the archive, a live run's (its lock held, here by
-# this shell), and a file of another account that looks like one.
-head -c 100000 /dev/urandom >.W.ZIP.00000000000000d1.tmp
-head -c 100 /dev/urandom >.W.ZIP.00000000000000a1.tmp
-head -c 100 /dev/urandom >.W.ZIP.00000000000000c1.tmp
-chown nobody .W.ZIP.00000000000000c1.tmp
-exec 9<.W.ZIP.00000000000000a1.tmp
-flock 9
-day_copy FDLOG.076 "2024-03-16 09:00" 'morning\r\n'
-archive ZIP W.ZIP FDLOG.076
-expect_status_zero
-expect_entry_bytes W.ZIP FDLOG.076 'morning\r\n'
-[ "$(ls -A | grep '\.tmp$' | tr '\n' ' ')" = ".W.ZIP.00000000000000a1.tmp .W.ZIP.00000000000000c1.tmp " ] ||
-  fail "work left beside the archive: $(ls -A | grep '\.tmp$' | tr '\n' ' ')"
-exec 9<&-
-rm -f .W.ZIP.*.tmp
+for kind in ZIP LZH; do
+  TEST "$kind: work copies that killed runs left go; one a live run holds locked stays, and so does another account's"
+  # A killed run's copy of the archive, a live run's (its lock held, here by
+  # this shell), and a file of another account that looks like one.
+  head -c 100000 /dev/urandom >.W.$kind.00000000000000d1.tmp
+  head -c 100 /dev/urandom >.W.$kind.00000000000000a1.tmp
+  head -c 100 /dev/urandom >.W.$kind.00000000000000c1.tmp
+  chown nobody .W.$kind.00000000000000c1.tmp
+  exec 9<.W.$kind.00000000000000a1.tmp
+  flock 9
+  day_copy FDLOG.076 "2024-03-16 09:00" 'morning\r\n'
+  archive $kind W.$kind FDLOG.076
+  expect_status_zero
+  expect_entry_bytes W.$kind FDLOG.076 'morning\r\n'
+  [ "$(ls -A | grep '\.tmp$' | tr '\n' ' ')" = ".W.$kind.00000000000000a1.tmp .W.$kind.00000000000000c1.tmp " ] ||
+    fail "work left beside the archive: $(ls -A | grep '\.tmp$' | tr '\n' ' ')"
+  exec 9<&-
+  rm -f .W.$kind.*.tmp
+done
 
 TEST "ZIP: a time kept only in DOS form, rounded up to midnight, is still of the day before"
 # zip -X leaves out the exact time, as DOS archivers did: 23:59:59 is kept as

@@ -178,11 +178,11 @@ expect_content LOGS/FDLOG.076 want.log
 expect_exists ACTIVITY.LOG
 expect_record 5 1996-03-16
 
-TEST "LHA does not take jlha's word: a jlha that stores nothing fails the run with 5"
+TEST "LHA does not take its own word: a 7-Zip that does not list the new member fails the run with 5"
 mkdir LOGS
 archiving_config Y L M LOGS/ 0
 mailer_log "* one line"
-fake jlha <<<'exit 0'
+fake 7z <<<'exit 0'
 with_fakes run_kormel 1996-03-16
 expect_missing LOGS/FDLOG03.LZH
 expect_content LOGS/FDLOG.076 want.log
@@ -222,9 +222,9 @@ TEST "a missing tool is named in one line on stderr and the archiver exits non-z
 printf 'x\r\n' >FDLOG.076
 for call in "PKZIP A.ZIP FDLOG.076" "LHA A A.LZH FDLOG.076" "ARJ A A.ARJ FDLOG.076"; do
   set -- $call
-  # PKZIP is a program; LHA and ARJ are scripts, which need bash found.
+  # PKZIP and LHA are a program; ARJ is a script, which needs bash found.
   shell=/bin/bash
-  [ "$1" = PKZIP ] && shell=
+  [ "$1" != ARJ ] && shell=
   PATH=/nonexistent $shell "$ARCHIVERS/$1" "${@:2}" 2>err && fail "$1 exited 0 without its tool"
   [ "$(wc -l <err)" = 1 ] && grep -q "^$1: .* is not installed" err || fail "$1 said: $(cat err)"
 done

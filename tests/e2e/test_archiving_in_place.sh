@@ -1,5 +1,5 @@
-# kormel's PKZIP grows a month archive in place under its journal: runs of
-# kormel on the days of a month, kills of the archiver in the middle of an
+# kormel's PKZIP (and LHA) grow a month archive in place under its journal:
+# runs of kormel on the days of a month, kills of the archiver in the middle of an
 # append (alone, and with the whole run, as a power cut), the next run of any
 # archiver rolling the archive back, and a Zip64 archive grown as well.
 source "$(dirname "$0")/archiving_helpers.sh"
@@ -15,37 +15,65 @@ expect_clean() {
     fail "left in $1: $(ls -A "$1" | tr '\n' ' ')"
 }
 
-TEST "a month of five days grows in place: same file, every earlier byte kept, each day readable"
-mkdir LOGS
-archiving_config Y Z M LOGS/ 0
-names=()
-for n in 1 2 3 4 5; do
-  read -r date day <<<"$(day_of_march "$n")"
-  if [ "$n" -gt 1 ]; then
-    cp LOGS/FDLOG03.ZIP before.zip
-    offset=$(directory_offset before.zip)
-  fi
-  march_log "$n"
-  run_kormel "$date"
-  expect_status_zero
-  expect_missing kormel.err
-  expect_missing "LOGS/FDLOG.$day"
-  names+=("FDLOG.$day")
-  if [ "$n" = 1 ]; then
-    inode=$(stat -c %i LOGS/FDLOG03.ZIP)
-  else
-    [ "$(stat -c %i LOGS/FDLOG03.ZIP)" = "$inode" ] || fail "day $n: FDLOG03.ZIP is another file"
-    cmp -s -n "$offset" LOGS/FDLOG03.ZIP before.zip || fail "day $n: bytes in front of the old directory changed"
-  fi
+# old_end ARCHIVE: how much of it an append leaves as it is: up to a ZIP's
+# central directory, an LZH archive's end mark.
+old_end() {
+  case $1 in
+    *.LZH) echo $(($(stat -c %s "$1") - 1)) ;;
+    *) directory_offset "$1" ;;
+  esac
+}
+# expect_read_back ARCHIVE NAME FILE: the archive's own tools (unzip; lhasa)
+# find no error in it and read the entry NAME as FILE's bytes.
+expect_read_back() {
+  case $1 in
+    *.LZH)
+      7z t -tlzh -- "$1" >/dev/null 2>&1 || fail "7z t finds errors in $1"
+      lha tq "$1" >/dev/null 2>&1 || fail "lhasa t finds errors in $1"
+      rm -rf lhasa.out && mkdir lhasa.out && (cd lhasa.out && lha xq "../$1" "$2" >/dev/null 2>&1)
+      cmp -s "lhasa.out/$2" "$3" || fail "lhasa reads $2 otherwise"
+      rm -rf lhasa.out ;;
+    *)
+      expect_readable "$1"
+      unzip -p "$1" "$2" | cmp -s - "$3" || fail "unzip reads $2 otherwise" ;;
+  esac
+}
+
+for row in "Z ZIP" "L LZH"; do
+  read -r letter extension <<<"$row"
+  TEST "$extension: a month of five days grows in place: same file, every earlier byte kept, each day readable"
+  mkdir LOGS
+  archiving_config Y "$letter" M LOGS/ 0
+  archive=LOGS/FDLOG03.$extension
+  names=()
+  for n in 1 2 3 4 5; do
+    read -r date day <<<"$(day_of_march "$n")"
+    if [ "$n" -gt 1 ]; then
+      cp "$archive" "before.$extension"
+      offset=$(old_end "before.$extension")
+    fi
+    march_log "$n"
+    run_kormel "$date"
+    expect_status_zero
+    expect_missing kormel.err
+    expect_missing "LOGS/FDLOG.$day"
+    names+=("FDLOG.$day")
+    if [ "$n" = 1 ]; then
+      inode=$(stat -c %i "$archive")
+    else
+      [ "$(stat -c %i "$archive")" = "$inode" ] || fail "day $n: $archive is another file"
+      cmp -s -n "$offset" "$archive" "before.$extension" || fail "day $n: bytes in front of where the day went changed"
+    fi
+  done
+  expect_entries "$archive" "${names[@]}"
+  for n in 1 2 3 4 5; do
+    read -r date day <<<"$(day_of_march "$n")"
+    expect_entry "$archive" "FDLOG.$day" "want.$n"
+    expect_read_back "$archive" "FDLOG.$day" "want.$n"
+  done
+  expect_clean LOGS
+  rm -rf LOGS "before.$extension" want.*
 done
-expect_entries LOGS/FDLOG03.ZIP "${names[@]}"
-expect_readable LOGS/FDLOG03.ZIP
-for n in 1 2 3 4 5; do
-  read -r date day <<<"$(day_of_march "$n")"
-  expect_entry LOGS/FDLOG03.ZIP "FDLOG.$day" "want.$n"
-  unzip -p LOGS/FDLOG03.ZIP "FDLOG.$day" | cmp -s - "want.$n" || fail "unzip reads FDLOG.$day otherwise"
-done
-expect_clean LOGS
 
 # A kill of PKZIP in the middle of an append on 3 March: alone (kormel sees
 # the archiver fail, and reports 5), or with the whole run (a power cut, done

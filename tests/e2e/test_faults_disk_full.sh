@@ -223,8 +223,8 @@ rerun_on_full_disk() {
   random_lines 761 4000 >ACTIVITY.LOG
   keep ACTIVITY.LOG "LOGS/FDLOG03.$extension"
   # Room for the day copy of 250 KiB and the archive (190 KiB), and less
-  # than what joining needs beyond them: for LZH and ARJ the archiver's copy
-  # of the archive and the entry read back, for ZIP the journal of the
+  # than what joining needs beyond them: for ARJ the archiver's copy of the
+  # archive and the entry read back, for ZIP and LZH the journal of the
   # entry it replaces in place and the joined entry.
   on_small_disk LOGS "$room"
   expect_status_zero
@@ -241,7 +241,7 @@ rerun_on_full_disk() {
     fail "FDLOG03.$extension does not hold the morning's lines and then the afternoon's"
 }
 rerun_on_full_disk Z ZIP $((250 + 350)) "No space left on device"
-rerun_on_full_disk L LZH $((250 + 600)) "cannot put today's FDLOG.$DAY together"
+rerun_on_full_disk L LZH $((250 + 350)) "No space left on device"
 rerun_on_full_disk A ARJ $((250 + 600)) "cannot put today's FDLOG.$DAY together"
 
 summary

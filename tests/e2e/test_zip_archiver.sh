@@ -12,10 +12,26 @@ if [ -z "$LIBEXEC" ] || [ ! -x "$PKZIP" ]; then
   exit 1
 fi
 
+# use_format ZIP|LZH: the format the cases below write. ADD is its command
+# line up to the archive; MONTH the month archive month_archive makes, OLD
+# its kept bytes.
+use_format() {
+  EXT=$1 MONTH=MONTH.$1 OLD=OLD.${1,,}
+  case $1 in
+    ZIP) COMMAND=PKZIP ADD=("$PKZIP") ;;
+    LZH) COMMAND=LHA ADD=("$LIBEXEC/LHA" A) ;;
+  esac
+}
+use_format ZIP
 # pkzip ARGS...: runs PKZIP; its exit status goes to $status, its messages
-# (and the shell's note of a kill) to ./stderr.
+# (and the shell's note of a kill) to ./stderr. archive_add ARCHIVE FILE: the
+# same for the format in use.
 pkzip() {
   { "$PKZIP" "$@" </dev/null; } 2>stderr
+  status=$?
+}
+archive_add() {
+  { "${ADD[@]}" "$@" </dev/null; } 2>stderr
   status=$?
 }
 # recover DIR: what every run does first, alone.
@@ -28,13 +44,41 @@ listing() {
     body && /^Size = / { size = substr($0, 8) }
     body && /^CRC = / { print name, size, substr($0, 7) }'
 }
-# expect_member ARCHIVE NAME FILE: the entry NAME holds exactly FILE's bytes.
-expect_member() { unzip -p -- "$1" "$2" | cmp -s - "$3" || fail "$1: $2 is not $3 byte for byte"; }
+# expect_member ARCHIVE NAME FILE: the entry NAME holds exactly FILE's bytes,
+# as unzip reads a ZIP, and lhasa and 7-Zip an LZH.
+expect_member() {
+  case $1 in
+    *.LZH)
+      rm -rf lhasa.out && mkdir lhasa.out && (cd lhasa.out && lha xq "../$1" "$2" >/dev/null 2>&1)
+      cmp -s "lhasa.out/$2" "$3" || fail "$1: $2 is not $3 byte for byte, as lhasa reads it"
+      rm -rf lhasa.out
+      7z e -so -tlzh -- "$1" "$2" 2>/dev/null | cmp -s - "$3" || fail "$1: $2 is not $3 byte for byte, as 7-Zip reads it" ;;
+    *) unzip -p -- "$1" "$2" | cmp -s - "$3" || fail "$1: $2 is not $3 byte for byte" ;;
+  esac
+}
+# expect_format_readable ARCHIVE: every reader of its format finds no error.
+expect_format_readable() {
+  case $1 in
+    *.LZH)
+      7z t -tlzh -- "$1" >/dev/null 2>&1 || fail "7z t finds errors in $1"
+      lha tq "$1" >/dev/null 2>&1 || fail "lhasa t finds errors in $1"
+      jlha t "$1" 2>&1 | grep -qi 'error\|fail' && fail "jlha t finds errors in $1" ;;
+    *) expect_readable "$1" ;;
+  esac
+}
+# old_end: how much of the month archive a change in place leaves as it is:
+# up to a ZIP's directory, an LZH's end mark.
+old_end() {
+  case $EXT in
+    LZH) echo $(($(stat -c %s "$OLD") - 1)) ;;
+    *) directory_offset "$OLD" ;;
+  esac
+}
 expect_status() { [ "$status" = "$1" ] || fail "exit status $status, not $1 ($(head -c 300 stderr))"; }
 expect_failed() { [ "$status" != 0 ] || fail "exit status 0"; }
 # expect_one_line_message: the failure said what it was in one line.
 expect_one_line_message() {
-  [ "$(wc -l <stderr)" = 1 ] && grep -q '^PKZIP: ' stderr || fail "stderr: $(head -c 300 stderr)"
+  [ "$(wc -l <stderr)" = 1 ] && grep -q "^$COMMAND: " stderr || fail "stderr: $(head -c 300 stderr)"
 }
 # expect_only NAME...: the case directory holds exactly these names, hidden ones included.
 expect_only() {
@@ -50,23 +94,27 @@ other_day() {
   for file in "$@"; do touch -d "2099-01-01 10:00 +$((10#${file##*.} - 1)) days" "$file"; done
 }
 
-# A month archive as Debian's zip makes one: three days, an empty file, a
-# stored entry. OLD.zip keeps its bytes; old.list its listing.
+# A month archive as Debian's zip (or, for LZH, jlha at header level 2)
+# makes one: three days, an empty file, a stored entry. $OLD keeps its
+# bytes; old.list its listing.
 month_archive() {
   random_lines 1 3000 >FDLOG.001
   crlf "* sent a file" "plain" >FDLOG.002
   : >FDTRANS.001
-  zip -q -6 MONTH.ZIP FDLOG.001 FDLOG.002 FDTRANS.001
   random_lines 2 100 >FDLOG.003
-  zip -q -0 MONTH.ZIP FDLOG.003
+  case $EXT in
+    LZH) jlha a2o5q "$MONTH" FDLOG.001 FDLOG.002 FDTRANS.001 >/dev/null && jlha a2zq "$MONTH" FDLOG.003 >/dev/null &&
+      rm -f MONTH.bak ;;  # jlha keeps the archive it added to
+    *) zip -q -6 "$MONTH" FDLOG.001 FDLOG.002 FDTRANS.001 && zip -q -0 "$MONTH" FDLOG.003 ;;
+  esac || fail "cannot make $MONTH"
   rm -f FDLOG.00[123] FDTRANS.001
-  cp MONTH.ZIP OLD.zip
-  listing MONTH.ZIP >old.list
+  cp "$MONTH" "$OLD"
+  listing "$MONTH" >old.list
 }
-# expect_old_month: MONTH.ZIP is as month_archive left it, byte for byte.
+# expect_old_month: the month archive is as month_archive left it, byte for byte.
 expect_old_month() {
-  cmp -s MONTH.ZIP OLD.zip || fail "MONTH.ZIP is not the old archive"
-  [ "$(listing MONTH.ZIP)" = "$(cat old.list)" ] || fail "MONTH.ZIP lists $(listing MONTH.ZIP | tr '\n' ' ')"
+  cmp -s "$MONTH" "$OLD" || fail "$MONTH is not the old archive"
+  [ "$(listing "$MONTH")" = "$(cat old.list)" ] || fail "$MONTH lists $(listing "$MONTH" | tr '\n' ' ')"
 }
 
 TEST "a new archive holds the file under its bare name, with its time and mode, and every reader takes it"
@@ -197,61 +245,6 @@ zip6=$(packed ZIP6.ZIP) ours=$(packed KZIP.ZIP)
 echo "  zip -6: $zip6 bytes, PKZIP: $ours bytes"
 [ -n "$zip6" ] && [ "$((ours * 100))" -le "$((zip6 * 102))" ] || fail "$ours bytes against zip -6's $zip6"
 
-# A kill at each point of an append, then the next run: the archive is the
-# old one byte for byte, and the journal is gone. The next run is a roll-back
-# alone, a run that adds to another archive in the same directory (the first
-# of a month), or the same append again.
-for point in after-journal mid-data after-directory; do
-  for next in roll-back other-archive again; do
-    TEST "killed $point, the next run ($next) rolls the archive back"
-    month_archive
-    random_lines 6 60000 >FDLOG.004
-    KORMEL_ZIP_KILL_AT=$point pkzip MONTH.ZIP FDLOG.004
-    expect_status 137
-    expect_exists .MONTH.ZIP.kormel-journal
-    case $next in
-      roll-back)
-        recover .
-        expect_status 0
-        expect_old_month ;;
-      other-archive)
-        pkzip NEXT.ZIP FDLOG.004
-        expect_status 0
-        expect_old_month
-        expect_readable NEXT.ZIP
-        expect_member NEXT.ZIP FDLOG.004 FDLOG.004 ;;
-      again)
-        pkzip MONTH.ZIP FDLOG.004
-        expect_status 0
-        expect_readable MONTH.ZIP
-        cmp -s -n "$(directory_offset OLD.zip)" MONTH.ZIP OLD.zip || fail "the old entries changed"
-        [ "$(listing MONTH.ZIP | head -4)" = "$(cat old.list)" ] || fail "the old entries are not listed as they were"
-        expect_member MONTH.ZIP FDLOG.004 FDLOG.004 ;;
-    esac
-    expect_missing .MONTH.ZIP.kormel-journal
-  done
-done
-
-for point in mid-data after-directory; do
-  TEST "killed $point of a new archive or a replaced entry, the next run removes the copy"
-  month_archive
-  random_lines 7 60000 >FDLOG.002
-  KORMEL_ZIP_KILL_AT=$point pkzip MONTH.ZIP FDLOG.002
-  expect_status 137
-  expect_old_month
-  ls -A | grep -q '^\.MONTH\.ZIP\.[0-9a-f]*\.tmp$' || fail "no copy left by the kill: $(ls -A | tr '\n' ' ')"
-  # The next run, killed in its turn, still removes the first one's copy.
-  KORMEL_ZIP_KILL_AT=$point pkzip NEW.ZIP FDLOG.002
-  expect_status 137
-  expect_missing NEW.ZIP
-  [ "$(ls -A | grep -c '\.tmp$')" = 1 ] && ls -A | grep -q '^\.NEW\.ZIP\.[0-9a-f]*\.tmp$' ||
-    fail "the copies left: $(ls -A | tr '\n' ' ')"
-  recover .
-  expect_status 0
-  expect_old_month
-  expect_only FDLOG.002 MONTH.ZIP OLD.zip old.list stderr
-done
-
 TEST "killed at random moments of appends of 64 MiB, the archive is always the old or the new one"
 month_archive
 make_log 64 FDLOG.004
@@ -298,34 +291,6 @@ for case in "append FDLOG.004" "replace FDLOG.002" "new FDLOG.004"; do
   expect_status 0
   expect_member MONTH.ZIP "$day" "$day"
 done
-
-TEST "a torn journal is removed, the archive left as it is, and the append goes on"
-month_archive
-random_lines 8 1000 >FDLOG.004
-KORMEL_ZIP_KILL_AT=after-journal pkzip MONTH.ZIP FDLOG.004
-expect_status 137
-size=$(stat -c %s .MONTH.ZIP.kormel-journal)
-truncate -s $((size - 1)) .MONTH.ZIP.kormel-journal
-recover .
-expect_status 0
-expect_old_month
-expect_missing .MONTH.ZIP.kormel-journal
-pkzip MONTH.ZIP FDLOG.004
-expect_status 0
-expect_member MONTH.ZIP FDLOG.004 FDLOG.004
-
-TEST "a journal that does not fit the archive leaves both, and nothing is stored"
-month_archive
-random_lines 8 1000 >FDLOG.004
-KORMEL_ZIP_KILL_AT=after-directory pkzip MONTH.ZIP FDLOG.004
-expect_status 137
-random_lines 9 1000 >MONTH.ZIP    # replaced by hand since
-cp MONTH.ZIP REPLACED
-pkzip MONTH.ZIP FDLOG.004
-expect_status 1
-expect_one_line_message
-cmp -s MONTH.ZIP REPLACED || fail "MONTH.ZIP changed"
-expect_exists .MONTH.ZIP.kormel-journal
 
 TEST "what is not a zip archive is refused and left as it is"
 month_archive
@@ -397,135 +362,223 @@ else
     fail "left on the disk: $(ls -A LOGS.after | tr '\n' ' ')"
 fi
 
-# What another account may put beside the archive (the destination is
-# writable by others) makes a run fail at worst; never write, read or wait.
-# journal_of_a_kill: a well-formed journal of MONTH.ZIP, as a kill leaves
-# one, saved as ./planted; MONTH.ZIP is the old month again.
-journal_of_a_kill() {
-  month_archive
-  random_lines 15 2000 >FDLOG.004
-  KORMEL_ZIP_KILL_AT=after-directory pkzip MONTH.ZIP FDLOG.004
-  mv .MONTH.ZIP.kormel-journal planted
-  cp OLD.zip MONTH.ZIP
-}
+# The cases of kills, journals and what another account plants, for each
+# format the archiver grows in place.
+for format in ZIP LZH; do
+  use_format "$format"
+  # A kill at each point of an append, then the next run: the archive is the
+  # old one byte for byte, and the journal is gone. The next run is a roll-back
+  # alone, a run that adds to another archive in the same directory (the first
+  # of a month), or the same append again.
+  for point in after-journal mid-data after-directory; do
+    for next in roll-back other-archive again; do
+      TEST "$EXT: killed $point, the next run ($next) rolls the archive back"
+      month_archive
+      random_lines 6 60000 >FDLOG.004
+      KORMEL_ZIP_KILL_AT=$point archive_add $MONTH FDLOG.004
+      expect_status 137
+      expect_exists .$MONTH.kormel-journal
+      case $next in
+        roll-back)
+          recover .
+          expect_status 0
+          expect_old_month ;;
+        other-archive)
+          archive_add NEXT.$EXT FDLOG.004
+          expect_status 0
+          expect_old_month
+          expect_format_readable NEXT.$EXT
+          expect_member NEXT.$EXT FDLOG.004 FDLOG.004 ;;
+        again)
+          archive_add $MONTH FDLOG.004
+          expect_status 0
+          expect_format_readable $MONTH
+          cmp -s -n "$(old_end)" $MONTH $OLD || fail "the old entries changed"
+          [ "$(listing $MONTH | head -4)" = "$(cat old.list)" ] || fail "the old entries are not listed as they were"
+          expect_member $MONTH FDLOG.004 FDLOG.004 ;;
+      esac
+      expect_missing .$MONTH.kormel-journal
+    done
+  done
 
-TEST "another account's well-formed journal is never played back: its archive's run fails, others go on"
-if need_nobody; then
-  journal_of_a_kill
-  cp planted .MONTH.ZIP.kormel-journal
-  chown nobody .MONTH.ZIP.kormel-journal
-  crlf "a day" >FDLOG.005
-  pkzip MONTH.ZIP FDLOG.005
-  expect_failed
-  expect_one_line_message
-  grep -q 'kormel-journal' stderr || fail "stderr: $(cat stderr)"
-  expect_old_month
-  expect_exists .MONTH.ZIP.kormel-journal
-  pkzip NEXT.ZIP FDLOG.005
+  for point in mid-data after-directory; do
+    TEST "$EXT: killed $point of a new archive or a replaced entry, the next run removes the copy"
+    month_archive
+    random_lines 7 60000 >FDLOG.002
+    KORMEL_ZIP_KILL_AT=$point archive_add $MONTH FDLOG.002
+    expect_status 137
+    expect_old_month
+    ls -A | grep -q "^\\.MONTH\\.$EXT\\.[0-9a-f]*\\.tmp\$" || fail "no copy left by the kill: $(ls -A | tr '\n' ' ')"
+    # The next run, killed in its turn, still removes the first one's copy.
+    KORMEL_ZIP_KILL_AT=$point archive_add NEW.$EXT FDLOG.002
+    expect_status 137
+    expect_missing NEW.$EXT
+    [ "$(ls -A | grep -c '\.tmp$')" = 1 ] && ls -A | grep -q "^\\.NEW\\.$EXT\\.[0-9a-f]*\\.tmp\$" ||
+      fail "the copies left: $(ls -A | tr '\n' ' ')"
+    recover .
+    expect_status 0
+    expect_old_month
+    expect_only FDLOG.002 $MONTH $OLD old.list stderr
+  done
+
+  TEST "$EXT: a torn journal is removed, the archive left as it is, and the append goes on"
+  month_archive
+  random_lines 8 1000 >FDLOG.004
+  KORMEL_ZIP_KILL_AT=after-journal archive_add $MONTH FDLOG.004
+  expect_status 137
+  size=$(stat -c %s .$MONTH.kormel-journal)
+  truncate -s $((size - 1)) .$MONTH.kormel-journal
+  recover .
   expect_status 0
   expect_old_month
-  expect_exists .MONTH.ZIP.kormel-journal
-fi
+  expect_missing .$MONTH.kormel-journal
+  archive_add $MONTH FDLOG.004
+  expect_status 0
+  expect_member $MONTH FDLOG.004 FDLOG.004
 
-TEST "a journal name that is a link, a FIFO or another account's file is left alone, and nothing is written through it"
-if need_nobody; then
-  journal_of_a_kill
-  crlf "a day" >FDLOG.005
-  head -c 5000 /dev/urandom >victim
-  cp victim victim.kept
-  mkfifo fifo
-  for planted in "link-to-victim" "link-to-journal" "fifo"; do
-    rm -f .MONTH.ZIP.kormel-journal
-    case $planted in
-      link-to-victim) as_nobody ln -s "$PWD/victim" .MONTH.ZIP.kormel-journal ;;
-      link-to-journal) cp planted journal.real; as_nobody ln -s "$PWD/journal.real" .MONTH.ZIP.kormel-journal ;;
-      fifo) as_nobody mkfifo .MONTH.ZIP.kormel-journal ;;
-    esac
-    # A guard against a wait, not a time limit: the run takes well under a second.
-    { timeout 60 "$PKZIP" MONTH.ZIP FDLOG.005 </dev/null; } 2>stderr
+  TEST "$EXT: a journal that does not fit the archive leaves both, and nothing is stored"
+  month_archive
+  random_lines 8 1000 >FDLOG.004
+  KORMEL_ZIP_KILL_AT=after-directory archive_add $MONTH FDLOG.004
+  expect_status 137
+  random_lines 9 1000 >$MONTH    # replaced by hand since
+  cp $MONTH REPLACED
+  archive_add $MONTH FDLOG.004
+  expect_status 1
+  expect_one_line_message
+  cmp -s $MONTH REPLACED || fail "$MONTH changed"
+  expect_exists .$MONTH.kormel-journal
+
+  # What another account may put beside the archive (the destination is
+  # writable by others) makes a run fail at worst; never write, read or wait.
+  # journal_of_a_kill: a well-formed journal of $MONTH, as a kill leaves
+  # one, saved as ./planted; $MONTH is the old month again.
+  journal_of_a_kill() {
+    month_archive
+    random_lines 15 2000 >FDLOG.004
+    KORMEL_ZIP_KILL_AT=after-directory archive_add $MONTH FDLOG.004
+    mv .$MONTH.kormel-journal planted
+    cp $OLD $MONTH
+  }
+
+  TEST "$EXT: another account's well-formed journal is never played back: its archive's run fails, others go on"
+  if need_nobody; then
+    journal_of_a_kill
+    cp planted .$MONTH.kormel-journal
+    chown nobody .$MONTH.kormel-journal
+    crlf "a day" >FDLOG.005
+    archive_add $MONTH FDLOG.005
+    expect_failed
+    expect_one_line_message
+    grep -q 'kormel-journal' stderr || fail "stderr: $(cat stderr)"
+    expect_old_month
+    expect_exists .$MONTH.kormel-journal
+    archive_add NEXT.$EXT FDLOG.005
+    expect_status 0
+    expect_old_month
+    expect_exists .$MONTH.kormel-journal
+  fi
+
+  TEST "$EXT: a journal name that is a link, a FIFO or another account's file is left alone, and nothing is written through it"
+  if need_nobody; then
+    journal_of_a_kill
+    crlf "a day" >FDLOG.005
+    head -c 5000 /dev/urandom >victim
+    cp victim victim.kept
+    mkfifo fifo
+    for planted in "link-to-victim" "link-to-journal" "fifo"; do
+      rm -f .$MONTH.kormel-journal
+      case $planted in
+        link-to-victim) as_nobody ln -s "$PWD/victim" .$MONTH.kormel-journal ;;
+        link-to-journal) cp planted journal.real; as_nobody ln -s "$PWD/journal.real" .$MONTH.kormel-journal ;;
+        fifo) as_nobody mkfifo .$MONTH.kormel-journal ;;
+      esac
+      # A guard against a wait, not a time limit: the run takes well under a second.
+      { timeout 60 "${ADD[@]}" $MONTH FDLOG.005 </dev/null; } 2>stderr
+      status=$?
+      [ "$status" = 124 ] && fail "$planted: the run waited"
+      expect_failed
+      expect_one_line_message
+      expect_old_month
+      cmp -s victim victim.kept || fail "$planted: the victim changed"
+      [ -L .$MONTH.kormel-journal ] || [ -p .$MONTH.kormel-journal ] || fail "$planted: the planted name is gone"
+    done
+    rm -f .$MONTH.kormel-journal
+    # A FIFO or another account's file named like a work file is passed by.
+    as_nobody mkfifo .$MONTH.0000000000000ff0.tmp
+    as_nobody touch .$MONTH.0000000000000ee0.tmp
+    { timeout 60 "${ADD[@]}" $MONTH FDLOG.005 </dev/null; } 2>stderr
     status=$?
-    [ "$status" = 124 ] && fail "$planted: the run waited"
+    expect_status 0
+    expect_member $MONTH FDLOG.005 FDLOG.005
+    expect_exists .$MONTH.0000000000000ff0.tmp
+    expect_exists .$MONTH.0000000000000ee0.tmp
+  fi
+
+  TEST "$EXT: an archive with no write bit is refused and left as it is, the day copy kept"
+  month_archive
+  crlf "a day" >FDLOG.005
+  chmod a-w $MONTH
+  archive_add $MONTH FDLOG.005
+  expect_failed
+  expect_one_line_message
+  grep -q 'read-only' stderr || fail "stderr: $(cat stderr)"
+  expect_old_month
+  expect_exists FDLOG.005
+
+  TEST "$EXT: a root run keeps the node user's archive the node user's, in place and on a copy"
+  if need_nobody; then
+    month_archive
+    chown nobody:"$NOGROUP" $MONTH
+    chmod 640 $MONTH
+    random_lines 16 3000 >FDLOG.004
+    archive_add $MONTH FDLOG.004               # in place
+    expect_status 0
+    random_lines 17 3000 >FDLOG.002
+    other_day FDLOG.002
+    archive_add $MONTH FDLOG.002               # on a copy
+    expect_status 0
+    expect_member $MONTH FDLOG.002 FDLOG.002
+    [ "$(stat -c '%U %a' $MONTH)" = "nobody 640" ] || fail "$MONTH is $(stat -c '%U %a' $MONTH)"
+    # The node user's own next run still writes it.
+    random_lines 18 3000 >FDLOG.006
+    chmod o+r FDLOG.006
+    { as_nobody "${ADD[@]}" $MONTH FDLOG.006 </dev/null; } 2>stderr
+    status=$?
+    expect_status 0
+    expect_member $MONTH FDLOG.006 FDLOG.006
+  fi
+
+  TEST "$EXT: an ordinary user cannot take another user's archive over on a copy: the run fails, the archive stays"
+  if need_nobody; then
+    month_archive
+    chmod 666 $MONTH
+    random_lines 19 3000 >FDLOG.002
+    other_day FDLOG.002
+    chmod o+r FDLOG.002
+    { as_nobody "${ADD[@]}" $MONTH FDLOG.002 </dev/null; } 2>stderr
+    status=$?
     expect_failed
     expect_one_line_message
     expect_old_month
-    cmp -s victim victim.kept || fail "$planted: the victim changed"
-    [ -L .MONTH.ZIP.kormel-journal ] || [ -p .MONTH.ZIP.kormel-journal ] || fail "$planted: the planted name is gone"
-  done
-  rm -f .MONTH.ZIP.kormel-journal
-  # A FIFO or another account's file named like a work file is passed by.
-  as_nobody mkfifo .MONTH.ZIP.0000000000000ff0.tmp
-  as_nobody touch .MONTH.ZIP.0000000000000ee0.tmp
-  { timeout 60 "$PKZIP" MONTH.ZIP FDLOG.005 </dev/null; } 2>stderr
-  status=$?
-  expect_status 0
-  expect_member MONTH.ZIP FDLOG.005 FDLOG.005
-  expect_exists .MONTH.ZIP.0000000000000ff0.tmp
-  expect_exists .MONTH.ZIP.0000000000000ee0.tmp
-fi
+    [ "$(stat -c %U $MONTH)" = root ] || fail "$MONTH is $(stat -c %U $MONTH)'s"
+    [ -z "$(ls -A | grep 'kormel-\|\.tmp$')" ] || fail "left behind: $(ls -A | tr '\n' ' ')"
+  fi
 
-TEST "an archive with no write bit is refused and left as it is, the day copy kept"
-month_archive
-crlf "a day" >FDLOG.005
-chmod a-w MONTH.ZIP
-pkzip MONTH.ZIP FDLOG.005
-expect_failed
-expect_one_line_message
-grep -q 'read-only' stderr || fail "stderr: $(cat stderr)"
-expect_old_month
-expect_exists FDLOG.005
-
-TEST "a root run keeps the node user's archive the node user's, in place and on a copy"
-if need_nobody; then
-  month_archive
-  chown nobody:"$NOGROUP" MONTH.ZIP
-  chmod 640 MONTH.ZIP
-  random_lines 16 3000 >FDLOG.004
-  pkzip MONTH.ZIP FDLOG.004               # in place
-  expect_status 0
-  random_lines 17 3000 >FDLOG.002
-  other_day FDLOG.002
-  pkzip MONTH.ZIP FDLOG.002               # on a copy
-  expect_status 0
-  expect_member MONTH.ZIP FDLOG.002 FDLOG.002
-  [ "$(stat -c '%U %a' MONTH.ZIP)" = "nobody 640" ] || fail "MONTH.ZIP is $(stat -c '%U %a' MONTH.ZIP)"
-  # The node user's own next run still writes it.
-  random_lines 18 3000 >FDLOG.006
-  chmod o+r FDLOG.006
-  { as_nobody "$PKZIP" MONTH.ZIP FDLOG.006 </dev/null; } 2>stderr
-  status=$?
-  expect_status 0
-  expect_member MONTH.ZIP FDLOG.006 FDLOG.006
-fi
-
-TEST "an ordinary user cannot take another user's archive over on a copy: the run fails, the archive stays"
-if need_nobody; then
-  month_archive
-  chmod 666 MONTH.ZIP
-  random_lines 19 3000 >FDLOG.002
-  other_day FDLOG.002
-  chmod o+r FDLOG.002
-  { as_nobody "$PKZIP" MONTH.ZIP FDLOG.002 </dev/null; } 2>stderr
-  status=$?
-  expect_failed
-  expect_one_line_message
-  expect_old_month
-  [ "$(stat -c %U MONTH.ZIP)" = root ] || fail "MONTH.ZIP is $(stat -c %U MONTH.ZIP)'s"
-  [ -z "$(ls -A | grep 'kormel-\|\.tmp$')" ] || fail "left behind: $(ls -A | tr '\n' ' ')"
-fi
-
-TEST "a day copy that is the user's own link is read through it; another account's link is refused"
-if need_nobody; then
-  random_lines 20 3000 >kept.log
-  ln -s kept.log FDLOG.076
-  pkzip A.ZIP FDLOG.076
-  expect_status 0
-  expect_member A.ZIP FDLOG.076 kept.log
-  rm FDLOG.076
-  as_nobody ln -s "$PWD/kept.log" FDLOG.076
-  pkzip B.ZIP FDLOG.076
-  expect_failed
-  expect_one_line_message
-  expect_missing B.ZIP
-fi
+  TEST "$EXT: a day copy that is the user's own link is read through it; another account's link is refused"
+  if need_nobody; then
+    random_lines 20 3000 >kept.log
+    ln -s kept.log FDLOG.076
+    archive_add A.$EXT FDLOG.076
+    expect_status 0
+    expect_member A.$EXT FDLOG.076 kept.log
+    rm FDLOG.076
+    as_nobody ln -s "$PWD/kept.log" FDLOG.076
+    archive_add B.$EXT FDLOG.076
+    expect_failed
+    expect_one_line_message
+    expect_missing B.$EXT
+  fi
+done
 
 summary
