@@ -30,6 +30,9 @@ fi
 for tool in zip 7z arj jlha unzip lha kormel; do
   if command -v "$tool" >/dev/null; then fail "$tool is still installed: $(command -v "$tool")"; fi
 done
+# A Java runtime the machine had before (the tests' jlha brings one) is no
+# sign of what the package brings: only one that comes with it counts.
+java_before=$(command -v java || true)
 
 TEST "($mode) apt-get installs the package from the file, with what it needs"
 options=(-y -q)
@@ -56,7 +59,7 @@ done
 # Nothing installed calls lhasa or jlha, and no Java comes.
 ! installed lhasa || fail "apt-get brought lhasa, which nothing calls"
 ! installed jlha-utils || fail "apt-get brought jlha-utils, which nothing calls"
-! command -v java >/dev/null || fail "apt-get brought a Java runtime: $(command -v java)"
+[ -n "$java_before" ] || ! command -v java >/dev/null || fail "apt-get brought a Java runtime: $(command -v java)"
 [ "$(man -w kormel 2>/dev/null)" = /usr/share/man/man1/kormel.1.gz ] ||
   fail "man kormel does not find the installed page"
 
