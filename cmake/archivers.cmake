@@ -1,11 +1,11 @@
-# The archivers kormel runs. PKZIP is kormel-archiver, the one archiver
-# program, under the name it knows its format by; LHA and ARJ are still
-# small programs over Debian's jlha and arj, which have kormel-archiver play
-# back what killed runs left. They are installed in kormel's own libexec
+# The archivers kormel runs. PKZIP and ARJ are kormel-archiver, the one
+# archiver program, under the names it knows its format by; LHA is still a
+# small program over Debian's jlha, which has kormel-archiver play back what
+# killed runs left. They are installed in kormel's own libexec
 # directory and laid beside the built kormel, which finds them relative to its
 # executable either way.
-set(KORMEL_ARCHIVER_SCRIPTS LHA ARJ)
-set(KORMEL_ARCHIVER_NAMES PKZIP)
+set(KORMEL_ARCHIVER_SCRIPTS LHA)
+set(KORMEL_ARCHIVER_NAMES PKZIP ARJ)
 
 set(KORMEL_BUILD_LIBEXEC ${CMAKE_CURRENT_BINARY_DIR}/libexec/kormel)
 include(cmake/archivers_beside.cmake)

@@ -122,12 +122,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The C and C++ runtime, and zlib for kormel-archiver, come from
 # dpkg-shlibdeps. The rest is what the archivers in libexec/ call and Debian
-# may lack: PKZIP and LHA check their archive with 7z (p7zip-full). Essential packages (bash,
+# may lack: PKZIP, LHA and ARJ check their archive with 7z (p7zip-full). Essential packages (bash,
 # coreutils) are never named, and neither is the awk the checks read listings
 # with: the Essential base-files pre-depends on awk, so every system has one,
 # and lintian rejects the relation. LHA's jlha pulls in a Java runtime, so
-# the LZH and ARJ tools are only recommended; LHA and ARJ say which package
-# is missing when a node without them asks for one.
+# the LZH and ARJ tools are only recommended (ARJ runs Debian's arj); LHA and
+# ARJ say which package is missing when a node without them asks for one.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj, jlha-utils")

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "archive/archive_format.h"
+#include "archive/arj_format.h"
 #include "archive/day_entry.h"
 #include "archive/host_file.h"
 #include "archive/journal.h"
@@ -24,8 +25,8 @@ constexpr int kLongestWait = 120;
 
 std::unique_ptr<ArchiveFormat> FormatFor(FormatKind kind) {
   if (kind == FormatKind::zip) return std::make_unique<ZipFormat>();
-  Refuse("cannot write", kind == FormatKind::lzh ? "an LZH archive" : "an ARJ archive",
-         "this archiver writes ZIP archives only");
+  if (kind == FormatKind::arj) return std::make_unique<ArjFormat>();
+  Refuse("cannot write", "an LZH archive", "this archiver writes ZIP and ARJ archives only");
 }
 
 // The archive itself: a link of the run's user (or root) is followed, so
@@ -136,7 +137,8 @@ void AddToArchive(FormatKind kind, const std::string& archiveGiven, const std::s
   const std::uint64_t size = update.dayStatus.size +
                              (update.content.keepsOld ? update.content.keptLength + (update.content.crLfBetween ? 2 : 0) : 0);
   update.check = [&](const std::string& written) {
-    CheckListedBySevenZip(sevenZip, written, update.archivePath, update.name, size);
+    CheckListedBySevenZip(sevenZip, written, update.archivePath, update.name, size,
+                          kind == FormatKind::arj ? "arj" : "zip");
   };
   format->Apply(update);
 }

@@ -77,7 +77,7 @@ std::vector<std::uint64_t> SizesListed(const std::string& listing, const std::st
 }
 
 void CheckListedBySevenZip(const std::string& sevenZip, const std::string& written, const std::string& archivePath,
-                           const std::string& name, std::uint64_t size) {
+                           const std::string& name, std::uint64_t size, const std::string& type) {
   HostFile listing = CreateWorkFile(archivePath);
   const std::string listingPath = listing.path();
   struct Gone {
@@ -89,7 +89,7 @@ void CheckListedBySevenZip(const std::string& sevenZip, const std::string& writt
     }
   } gone{listing, listingPath};
   const platform::ProgramEnd end = platform::RunProgram(
-      sevenZip, {sevenZip, "l", "-slt", "-tzip", "--", written}, platform::EnvironmentEntries(), listing.handle());
+      sevenZip, {sevenZip, "l", "-slt", "-t" + type, "--", written}, platform::EnvironmentEntries(), listing.handle());
   if (end.fault != platform::StartFault::none) Refuse("cannot run", sevenZip, end.reason);
   if (end.status != 0)
     Refuse("cannot add " + name + " to", archivePath, "7-Zip does not read it (exit status " + std::to_string(end.status) + ")");

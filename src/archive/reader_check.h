@@ -15,11 +15,12 @@ namespace kormel::archive {
 /// uses; fails naming the places looked in when there is none.
 std::string FindSevenZip();
 
-/// Runs 7-Zip's listing of `written` (a zip archive; `archivePath` is the
+/// Runs 7-Zip's listing of `written` (an archive of 7-Zip's `type`, zip
+/// unless told; `archivePath` is the
 /// archive it is to become, beside which the listing is kept while it is
 /// read) and fails unless it lists `name` exactly once, of `size` bytes.
 void CheckListedBySevenZip(const std::string& sevenZip, const std::string& written, const std::string& archivePath,
-                           const std::string& name, std::uint64_t size);
+                           const std::string& name, std::uint64_t size, const std::string& type = "zip");
 
 /// The sizes 7-Zip's technical listing (7z l -slt) gives for `name`, one
 /// for each time it lists it. Exposed for the tests.
