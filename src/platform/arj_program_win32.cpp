@@ -13,6 +13,8 @@
 #include "platform/windows_text.h"
 
 namespace kormel::platform {
+
+using windows::OemFromWide;
 namespace {
 
 std::string OwnPath() {

@@ -6,6 +6,8 @@
 #include "platform/windows_text.h"
 
 namespace kormel::platform {
+
+using windows::WideFromOem;
 namespace {
 
 constexpr std::int64_t kEpochSteps = 116444736000000000;
