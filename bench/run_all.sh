@@ -8,6 +8,8 @@
 #   archiver (bench/archiver.sh) a same-day rerun against a first run, PKZIP
 #            on two processors against all of them, its peak memory and the
 #            bytes it writes
+#   arj      (bench/arj.sh) ARJ adding day 25 to a month archive: the bytes
+#            written beyond day 1's against the 24-day archive
 #   split    (bench/split.sh) the split against cat on synthetic logs and,
 #            where bench/split.sh has them, on logs of 16- and 6-byte lines
 #   xfs      (bench/split.sh again) the same split on XFS, on a loop device
@@ -59,6 +61,9 @@ run_case bash "$here/archive.sh" -k "$kormel" -r "$rounds" -d "$daily_mib" -m "$
 
 section "the archiver: a same-day rerun against a first run, two processors against all, peak memory"
 run_case bash "$here/archiver.sh" -k "$kormel" -r "$rounds" -m "$day_mib" -n "$days"
+
+section "ARJ: day 25 added to a month archive, bytes written beyond day 1's against the 24-day archive"
+run_case bash "$here/arj.sh" -a "$(dirname "$kormel")/libexec/kormel/ARJ" -r "$rounds" -m "$day_mib"
 
 section "split against cat"
 if [ "$split_widths" = 1 ]; then
