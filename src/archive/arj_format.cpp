@@ -151,7 +151,8 @@ void ArjFormat::RunArj(const std::vector<std::string>& arguments, const std::str
                        const std::string& doing) {
   HostFile output = HostFile::CreatePrivate(work_.At("output"));
   std::vector<std::string> line{program_};
-  line.insert(line.end(), arguments.begin(), arguments.end());
+  const std::vector<std::string> given = platform::ArjArguments(arguments);
+  line.insert(line.end(), given.begin(), given.end());
   const platform::ProgramEnd end = platform::RunProgram(program_, line, ArjEnvironment(), output.handle());
   output.Close();
   RemoveWorkTree(work_.At("output"));
@@ -162,7 +163,7 @@ void ArjFormat::RunArj(const std::vector<std::string>& arguments, const std::str
 HostFile ArjFormat::Extracted(const std::string& path, const ArjEntry& entry, const std::string& folder,
                               const std::string& shownAs) {
   const std::string into = work_.Folder(folder);
-  RunArj({"e", "-y", "--", path, into + "/", entry.name}, shownAs, "cannot read back " + entry.name + " from");
+  RunArj({"e", "-y", "--", path, platform::ArjFolder(into), entry.name}, shownAs, "cannot read back " + entry.name + " from");
   HostFile file = HostFile::Open(Beside(into, BareName(entry.name)), platform::Access::read);
   if (file.Status().size != entry.size)
     Refuse("cannot read back " + entry.name + " from", shownAs, "arj extracts it with another size");
@@ -173,7 +174,14 @@ std::unique_ptr<ByteSource> ArjFormat::ReadEntry(const HostFile& archive, const 
   const ArjEntry* entry = Find(entries_, name);
   if (entry == nullptr) Refuse("cannot find " + name + " in", archive.path(), "it is not there");
   const std::string linked = Linked(archive);
-  held_.push_back(std::make_unique<HostFile>(Extracted(linked, *entry, "stored", archive.path())));
+  if (storedName_ == name) {
+    // Extracted once already (to weigh it): read again where it lies.
+    held_.push_back(std::make_unique<HostFile>(HostFile::Open(storedPath_, platform::Access::read)));
+  } else {
+    held_.push_back(std::make_unique<HostFile>(Extracted(linked, *entry, "stored", archive.path())));
+    storedName_ = name;
+    storedPath_ = held_.back()->path();
+  }
   return std::make_unique<CheckedFile>(*held_.back(), entry->size, entry->crc, archive.path());
 }
 

@@ -43,6 +43,8 @@ class ArjFormat : public ArchiveFormat {
   WorkDirectory work_;
   std::string linked_;
   std::vector<std::unique_ptr<HostFile>> held_;  // files the sources read
+  std::string storedName_;                       // the entry extracted to weigh it, and where
+  std::string storedPath_;
 };
 
 }  // namespace kormel::archive

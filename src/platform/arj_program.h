@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kormel::platform {
 
@@ -12,6 +13,15 @@ namespace kormel::platform {
 /// is this very program passed over (its folder is on the Path, and names
 /// are case-blind there).
 std::string FindArjProgram();
+
+/// `arguments` (paths among them) as the ARJ program takes them through
+/// RunProgram: as they stand on POSIX; on Windows each in double quotes,
+/// since the program parses one command line itself.
+std::vector<std::string> ArjArguments(const std::vector<std::string>& arguments);
+
+/// A folder given to the ARJ program as where to extract: with the final
+/// separator it tells a folder by.
+std::string ArjFolder(const std::string& path);
 
 /// What the sysop is told when there is none: which program to install.
 std::string ArjProgramMissing();

@@ -22,6 +22,10 @@ std::string FindArjProgram() {
   return {};
 }
 
+std::vector<std::string> ArjArguments(const std::vector<std::string>& arguments) { return arguments; }
+
+std::string ArjFolder(const std::string& path) { return path + "/"; }
+
 std::string ArjProgramMissing() { return "arj is not installed (Debian package arj)"; }
 
 }  // namespace kormel::platform

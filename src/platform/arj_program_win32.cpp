@@ -70,6 +70,21 @@ std::string FindArjProgram() {
   return {};
 }
 
+std::vector<std::string> ArjArguments(const std::vector<std::string>& arguments) {
+  // A Windows path holds no double quote, so none needs escaping.
+  std::vector<std::string> quoted;
+  for (const std::string& argument : arguments) quoted.push_back("\"" + argument + "\"");
+  return quoted;
+}
+
+std::string ArjFolder(const std::string& path) {
+  std::string folder = path;
+  for (char& c : folder) {
+    if (c == '/') c = '\\';
+  }
+  return folder + "\\";
+}
+
 std::string ArjProgramMissing() {
   return "no ARJ program: put ARJ32.EXE on the Path or beside kormel.exe, or ARJ.EXE beside kormel.exe";
 }

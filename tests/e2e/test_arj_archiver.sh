@@ -132,6 +132,14 @@ if need_nobody; then
     [ "$case_failed" = 0 ] || break
   done
   rm -f 'ARJTEMP.$00'
+  # A FIFO at the archive's name is refused at once, never waited on.
+  as_nobody mkfifo FIFO.ARJ
+  { timeout 120 "$ARJ" A FIFO.ARJ FDLOG.006 </dev/null; } 2>stderr
+  status=$?
+  expect_failed
+  [ "$status" != 124 ] || fail "ARJ waited on a FIFO"
+  expect_one_line_message
+  [ -p FIFO.ARJ ] || fail "the FIFO is gone"
 fi
 
 TEST "a root run keeps the node user's archive the node user's, and the node user's next run writes it"
