@@ -1,5 +1,5 @@
-# Shared by kormel's archivers LHA and ARJ; sourced, never run. (PKZIP is
-# kormel-archiver, the program these scripts give way to.)
+# kormel's archiver LHA's; sourced, never run. (PKZIP and ARJ are
+# kormel-archiver, the program this script gives way to.)
 #
 # Each archiver adds one day file to one archive under the file's bare name
 # and exits 0 only once a reader has shown that the archive holds exactly the
@@ -10,7 +10,7 @@
 # touched.
 #
 # PKZIP grows a zip archive in place under a journal: a kill leaves a
-# journal of what the change overwrote, and every archiver first has
+# journal of what the change overwrote, and LHA too first has
 # kormel-archiver play back the journals in the archive's directory, so a
 # month's archive killed on its last day is mended by the next day's run,
 # whichever archive that run writes.
