@@ -192,4 +192,23 @@ if need_nobody; then
   expect_missing B.ARJ
 fi
 
+TEST "a day copy the host will not link is given to arj as a copy with its time"
+if need_nobody; then
+  # Root's, readable by all: with fs.protected_hardlinks set, nobody may not link it.
+  random_lines 11 3000 >FDLOG.077
+  touch -d "2099-03-18 10:00" FDLOG.077
+  if as_nobody ln FDLOG.077 probe 2>/dev/null; then
+    rm -f probe
+    SKIP "the host lets any user link another's file (fs.protected_hardlinks is off)"
+  else
+    { as_nobody "$ARJ" A C.ARJ FDLOG.077 </dev/null; } 2>stderr
+    status=$?
+    expect_status 0
+    expect_member C.ARJ FDLOG.077 FDLOG.077
+    [ "$(arj l C.ARJ | awk '$1 == "FDLOG.077" { print $5, $6 }')" = "99-03-18 10:00:00" ] ||
+      fail "C.ARJ keeps another time: $(arj l C.ARJ | grep FDLOG.077)"
+    expect_no_work
+  fi
+fi
+
 summary
