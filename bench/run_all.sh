@@ -11,6 +11,8 @@
 #   lha      (bench/lha.sh) LHA adding day 25 to a month archive against
 #            day 1 (time, bytes written); the whole `LHA A` on a day copy
 #            against `jlha aq`, and the sizes
+#   arj      (bench/arj.sh) ARJ adding day 25 to a month archive: the bytes
+#            written beyond day 1's against the 24-day archive
 #   split    (bench/split.sh) the split against cat on synthetic logs and,
 #            where bench/split.sh has them, on logs of 16- and 6-byte lines
 #   xfs      (bench/split.sh again) the same split on XFS, on a loop device
@@ -65,6 +67,8 @@ run_case bash "$here/archiver.sh" -k "$kormel" -r "$rounds" -m "$day_mib" -n "$d
 
 section "LHA: day 25 against day 1, bytes written; the whole LHA A against jlha aq"
 run_case bash "$here/lha.sh" -k "$kormel" -r "$rounds" -m "$day_mib" -n "$days" -j "$day_mib"
+section "ARJ: day 25 added to a month archive, bytes written beyond day 1's against the 24-day archive"
+run_case bash "$here/arj.sh" -a "$(dirname "$kormel")/libexec/kormel/ARJ" -r "$rounds" -m "$day_mib"
 
 section "split against cat"
 if [ "$split_widths" = 1 ]; then

@@ -1,15 +1,10 @@
-# The archivers kormel runs. PKZIP and LHA are kormel-archiver, the one
-# archiver program, under the names it knows its format by; ARJ is still a
-# small program over Debian's arj, which has kormel-archiver play back what
-# killed runs left. They are installed in kormel's own libexec
-# directory and laid beside the built kormel, which finds them relative to its
-# executable either way.
-set(KORMEL_ARCHIVER_SCRIPTS ARJ)
-set(KORMEL_ARCHIVER_NAMES PKZIP LHA)
+# The archivers kormel runs: kormel-archiver, the one archiver program, under
+# the three names it knows its format by: PKZIP, LHA and ARJ. They are
+# installed in kormel's own libexec directory and laid beside the built
+# kormel, which finds them relative to its executable either way.
+set(KORMEL_ARCHIVER_NAMES PKZIP LHA ARJ)
 
 set(KORMEL_BUILD_LIBEXEC ${CMAKE_CURRENT_BINARY_DIR}/libexec/kormel)
-include(cmake/archivers_beside.cmake)
-kormel_archivers_beside(${KORMEL_BUILD_LIBEXEC} ${KORMEL_ARCHIVER_SCRIPTS} archive-common.bash)
 
 set_target_properties(kormel-archiver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KORMEL_BUILD_LIBEXEC})
 foreach(name ${KORMEL_ARCHIVER_NAMES})
@@ -21,7 +16,3 @@ foreach(name ${KORMEL_ARCHIVER_NAMES})
 endforeach()
 add_dependencies(kormel kormel-archiver)
 install(TARGETS kormel-archiver RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kormel)
-
-list(TRANSFORM KORMEL_ARCHIVER_SCRIPTS PREPEND libexec/ OUTPUT_VARIABLE installed_programs)
-install(PROGRAMS ${installed_programs} DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kormel)
-install(FILES libexec/archive-common.bash DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kormel)

@@ -122,11 +122,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The C and C++ runtime, and zlib for kormel-archiver, come from
 # dpkg-shlibdeps. The rest is what the archivers in libexec/ call and Debian
-# may lack: PKZIP and LHA check their archive with 7z (p7zip-full); they write
-# ZIP and LZH themselves. Essential packages (bash, coreutils) are never
-# named, and neither is the awk the checks read listings with: the Essential
-# base-files pre-depends on awk, so every system has one, and lintian
-# rejects the relation. ARJ's arj is only recommended; ARJ says which
+# may lack: PKZIP, LHA and ARJ check their archive with 7z (p7zip-full); they
+# write ZIP and LZH themselves. Essential packages (bash, coreutils) are never
+# named. ARJ runs Debian's arj, which is only recommended; ARJ says which
 # package is missing when a node without it asks for one.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full")

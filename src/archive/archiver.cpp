@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "archive/archive_format.h"
+#include "archive/arj_format.h"
 #include "archive/day_entry.h"
 #include "archive/host_file.h"
 #include "archive/journal.h"
@@ -26,7 +27,7 @@ constexpr int kLongestWait = 120;
 std::unique_ptr<ArchiveFormat> FormatFor(FormatKind kind) {
   if (kind == FormatKind::zip) return std::make_unique<ZipFormat>();
   if (kind == FormatKind::lzh) return std::make_unique<LzhFormat>();
-  Refuse("cannot write", "an ARJ archive", "this archiver writes ZIP and LZH archives only");
+  return std::make_unique<ArjFormat>();
 }
 
 // The archive itself: a link of the run's user (or root) is followed, so
@@ -135,7 +136,7 @@ void AddToArchive(FormatKind kind, const std::string& archiveGiven, const std::s
     update.content = WeighStored(*stored, fresh, OfRunDay(entry, run, update.dayStatus.modifiedNs));
   }
   const std::uint64_t size = ContentOf(update, {}).size;
-  const char* type = kind == FormatKind::lzh ? "lzh" : "zip";
+  const char* type = kind == FormatKind::lzh ? "lzh" : kind == FormatKind::arj ? "arj" : "zip";
   update.check = [&](const std::string& written) {
     CheckListedBySevenZip(sevenZip, written, type, update.archivePath, update.name, size);
   };

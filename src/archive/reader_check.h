@@ -15,8 +15,8 @@ namespace kormel::archive {
 /// uses; fails naming the places looked in when there is none.
 std::string FindSevenZip();
 
-/// Runs 7-Zip's listing of `written` (an archive of 7-Zip's `type`, "zip"
-/// or "lzh"; `archivePath` is the
+/// Runs 7-Zip's listing of `written` (an archive of 7-Zip's `type`, "zip",
+/// "lzh" or "arj"; `archivePath` is the
 /// archive it is to become, beside which the listing is kept while it is
 /// read) and fails unless it lists `name` exactly once, of `size` bytes.
 void CheckListedBySevenZip(const std::string& sevenZip, const std::string& written, const std::string& type,

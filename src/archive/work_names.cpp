@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "archive/work_directory.h"
 #include "platform/safe_files.h"
 #include "platform/temporary_names.h"
 
@@ -28,6 +29,7 @@ void RemoveDeadWork(const std::string& directory) {
     if (platform::IsTemporaryLeafOf(entry.name, stem)) stems.insert(stem);
   }
   for (const std::string& stem : stems) platform::RemoveDeadTemporaries(Beside(directory, stem));
+  RemoveDeadWorkDirectories(directory);
 }
 
 }  // namespace kormel::archive

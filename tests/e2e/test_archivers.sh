@@ -78,14 +78,14 @@ a\r\n\032\032|a\r\nb\r\n|a\r\nb\r\n
 EOF
 
   TEST "$kind: the same calendar day joins, another day replaces; 060 spans 29 February and 1 March"
-  # name | stored at | new copy at | joined or replaced [| for ZIP and LZH,
-  # where the archiver program's rule differs from the ARJ script's: an entry
-  # later than both the run's date and the copy's is of a clock set back,
-  # never replaced]. The program takes the run's date from the copy's name
-  # and time, numbering days as kormel does: 2012 is on its leap list, so
+  # name | stored at | new copy at | joined or replaced [| where the
+  # archiver program's rule differs from the old scripts': an entry later
+  # than both the run's date and the copy's is of a clock set back, never
+  # replaced]. The program takes the run's date from the copy's name and
+  # time, numbering days as kormel does: 2012 is on its leap list, so
   # FDLOG.076 is 16 March 2012.
   while IFS='|' read -r name stored copy result program_result; do
-    [ "$kind" != ARJ ] && [ -n "$program_result" ] && result=$program_result
+    [ -n "$program_result" ] && result=$program_result
     rm -f "A.$kind"
     store "$kind" "A.$kind" "$name" "$stored" 'old\r\n'
     day_copy "$name" "$copy" 'new\r\n'
@@ -206,31 +206,6 @@ done <<'EOF'
 2z|FDLOG.076 FDLOG.075
 EOF
 
-TEST "work that killed runs left beside the archive goes; another archiver's running work stays"
-# What a run killed in the middle leaves: its work directory, with the copy of
-# the archive it was making, named by the process that made it.
-sleep 0 &
-dead=$!
-wait "$dead"
-left() {  # left NAME PID|"" WHEN
-  mkdir -p "$1" && head -c 100000 /dev/urandom >"$1/archive.zip" && { [ -z "$2" ] || echo "$2" >"$1/pid"; } &&
-    touch -d "$3" "$1"
-}
-# (The ARJ script's work; the archiver program's own is told by its lock, below.)
-for kind in ARJ; do
-  left .kormel-archive.dead "$dead" "now"
-  left .kormel-archive.unnamed "" "2 hours ago"
-  left .kormel-archive.running "$$" "now"
-  left .kormel-archive.starting "" "now"
-  day_copy FDLOG.076 "2024-03-16 09:00" 'morning\r\n'
-  archive "$kind" "W.$kind" FDLOG.076
-  expect_status_zero
-  expect_entry_bytes "W.$kind" FDLOG.076 'morning\r\n'
-  [ "$(ls -A | grep '^\.kormel-archive' | tr '\n' ' ')" = ".kormel-archive.running .kormel-archive.starting " ] ||
-    fail "$kind: work left beside the archive: $(ls -A | grep '^\.kormel-archive' | tr '\n' ' ')"
-  rm -rf .kormel-archive.*
-done
-
 for kind in ZIP LZH; do
   TEST "$kind: work copies that killed runs left go; one a live run holds locked stays, and so does another account's"
   # A killed run's copy of the archive, a live run's (its lock held, here by
@@ -250,6 +225,27 @@ for kind in ZIP LZH; do
   exec 9<&-
   rm -f .W.$kind.*.tmp
 done
+
+TEST "ARJ: work directories that killed runs left go; one a live run holds locked stays, and so does another account's"
+# Each work directory holds a lock file, "live", held by its run while it lives.
+for hex in d1 a1 c1 e1; do
+  mkdir -m 700 ".W.ARJ.00000000000000$hex.tmp" && : >".W.ARJ.00000000000000$hex.tmp/live" &&
+    head -c 100000 /dev/urandom >".W.ARJ.00000000000000$hex.tmp/archive.arj"
+done
+mkdir .W.ARJ.00000000000000d1.tmp/in && : >.W.ARJ.00000000000000d1.tmp/in/FDLOG.076
+chown -R nobody .W.ARJ.00000000000000c1.tmp
+ln -s /nonexistent .W.ARJ.00000000000000f1.tmp  # a link of the form is no directory of the run's
+rm .W.ARJ.00000000000000e1.tmp/live  # made, and not yet locked: left, never mistaken
+exec 9<.W.ARJ.00000000000000a1.tmp/live
+flock 9
+day_copy FDLOG.076 "2024-03-16 09:00" 'morning\r\n'
+archive ARJ W.ARJ FDLOG.076
+expect_status_zero
+expect_entry_bytes W.ARJ FDLOG.076 'morning\r\n'
+[ "$(ls -A | grep '\.tmp$' | tr '\n' ' ')" = ".W.ARJ.00000000000000a1.tmp .W.ARJ.00000000000000c1.tmp .W.ARJ.00000000000000e1.tmp .W.ARJ.00000000000000f1.tmp " ] ||
+  fail "work left beside the archive: $(ls -A | grep '\.tmp$' | tr '\n' ' ')"
+exec 9<&-
+rm -rf .W.ARJ.*.tmp
 
 TEST "ZIP: a time kept only in DOS form, rounded up to midnight, is still of the day before"
 # zip -X leaves out the exact time, as DOS archivers did: 23:59:59 is kept as

@@ -222,9 +222,8 @@ TEST "a missing tool is named in one line on stderr and the archiver exits non-z
 printf 'x\r\n' >FDLOG.076
 for call in "PKZIP A.ZIP FDLOG.076" "LHA A A.LZH FDLOG.076" "ARJ A A.ARJ FDLOG.076"; do
   set -- $call
-  # PKZIP and LHA are a program; ARJ is a script, which needs bash found.
-  shell=/bin/bash
-  [ "$1" != ARJ ] && shell=
+  # PKZIP, LHA and ARJ are one program: no shell runs them.
+  shell=
   PATH=/nonexistent $shell "$ARCHIVERS/$1" "${@:2}" 2>err && fail "$1 exited 0 without its tool"
   [ "$(wc -l <err)" = 1 ] && grep -q "^$1: .* is not installed" err || fail "$1 said: $(cat err)"
 done

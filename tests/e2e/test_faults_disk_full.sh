@@ -242,6 +242,6 @@ rerun_on_full_disk() {
 }
 rerun_on_full_disk Z ZIP $((250 + 350)) "No space left on device"
 rerun_on_full_disk L LZH $((250 + 350)) "No space left on device"
-rerun_on_full_disk A ARJ $((250 + 600)) "cannot put today's FDLOG.$DAY together"
+rerun_on_full_disk A ARJ $((250 + 600)) "No space left on device"
 
 summary
