@@ -232,10 +232,12 @@ void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced
     FinishArchive(archive, entry.localOffset + LocalHeaderLength(entry) + entry.compressedSize, directory,
                   others.size() + 1, index_.comment, index_.zip64End);
     CheckWritten(archive, entry, others, update);
+    archive.ReopenFor(platform::Access::read);
     if (update.check) update.check(update.archivePath);
     Retire(journal);
   } catch (...) {
     // Put back at once rather than by the next run; the reason is thrown on.
+    archive.ReopenFor(platform::Access::readWrite);
     RollBack(archive, update.archivePath, journal);
     throw;
   }
@@ -306,6 +308,7 @@ void ZipFormat::WriteOnCopy(const Update& update) {
     if (!exists) like.exists = false;
     copy.GiveOwnerAndMode(like, update.archivePath);
     copy.Sync();
+    copy.ReopenFor(platform::Access::read);
     if (update.check) update.check(copyPath);
     const platform::HostFault placed = platform::RenameOver(copyPath, update.archivePath);
     if (placed != platform::HostFault::none) Refuse("cannot put the new archive in place at", update.archivePath, placed);
