@@ -110,7 +110,7 @@ void AddToArchive(FormatKind kind, const std::string& archiveGiven, const std::s
   platform::FileStatus status;
   const bool exists = Exists(update.archivePath, status);
   if (exists) {
-    if (status.readOnly) Refuse("cannot write", archiveGiven, std::string(platform::ReadOnlyReason()));
+    if (status.readOnly) Refuse("cannot write", archiveGiven, "it is read-only");
     archive = LockArchive(update.archivePath);
     update.archiveStatus = archive.Status();
     update.archive = &archive;

@@ -122,7 +122,7 @@ if user_prefix; then
     WINEPATH=$(windows_name "$SEVEN_ZIP_DIR") run_exe_as_nobody 1996-03-16
     expect_status_zero
     expect_record 5 1996-03-16
-    expect_grep stderr 'PKZIP: cannot write .*FDLOG03.ZIP: The file has the read-only attribute'
+    expect_grep stderr 'PKZIP: cannot write .*FDLOG03.ZIP: it is read-only'
     cmp -s before.zip LOGS/FDLOG03.ZIP || fail "the read-only archive was changed"
     expect_content LOGS/FDLOG.076 < <(crlf 'a line')
     expect_exists ACTIVITY.LOG
