@@ -241,7 +241,9 @@ constexpr int kPassTries = 2000;
 bool TakeLivenessLock(HANDLE handle, DWORD high, DWORD low) {
   if (!LockByte(handle, high, low)) return false;
   if (!LockByte(handle, high, low + 1)) {
+    const DWORD error = GetLastError();  // the lock's refusal, not the unlock's word
     UnlockByte(handle, high, low);
+    SetLastError(error);
     return false;
   }
   UnlockByte(handle, high, low + 1);
