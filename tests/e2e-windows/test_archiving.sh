@@ -63,6 +63,19 @@ if with_7zip; then
   expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) want.log
 fi
 
+# The configuration's names are OEM bytes, as on DOS: 82h is é in code page
+# 437, which the Linux side of wine shows in UTF-8.
+windows_test "a destination whose name has a letter beyond ASCII: PKZIP.EXE gets the name kormel meant"
+if with_7zip; then
+  mkdir -p 'LOGSé'
+  config ACTIVITY.LOG Y Y Y Z M $'LOGS\x82\\' 0 end
+  mailer_log 'a line'
+  run_exe 1996-03-16
+  expect_done
+  expect_content <(zip_entry 'LOGSé/FDLOG03.ZIP' FDLOG.076) want.log
+  expect_missing 'LOGSé/FDLOG.076'
+fi
+
 windows_test "an entry of another day is replaced; the other days stay"
 if with_7zip; then
   archiving_config Y Z M 0
