@@ -1,24 +1,25 @@
 # The Windows build (cmake/mingw-w64.cmake): the archivers beside kormel.exe,
 # the unit tests and the end-to-end suites under wine, and the ZIP package.
 
-# kormel.exe finds PKZIP.CMD, LHA.CMD and ARJ.CMD in the libexec folder
-# beside it, in the build tree as where it is unzipped; DAYFILE.EXE is their
-# helper for today's entry.
-set(KORMEL_WINDOWS_ARCHIVERS PKZIP.CMD LHA.CMD ARJ.CMD archive-common.cmd)
+# kormel.exe finds its archivers PKZIP.EXE, LHA.EXE and ARJ.EXE in the
+# libexec folder beside it, in the build tree as where it is unzipped or
+# installed: three copies of kormel-archiver, which knows its format by the
+# name it was started under (Windows has no links a sysop's copy keeps).
+set(KORMEL_WINDOWS_ARCHIVERS PKZIP.EXE LHA.EXE ARJ.EXE)
 set(KORMEL_BUILD_LIBEXEC ${CMAKE_CURRENT_BINARY_DIR}/libexec)
-include(cmake/archivers_beside.cmake)
-kormel_archivers_beside(${KORMEL_BUILD_LIBEXEC} ${KORMEL_WINDOWS_ARCHIVERS})
-
-add_library(kormel_day_rule STATIC tools/dayfile/day_rule.cpp)
-target_include_directories(kormel_day_rule PUBLIC tools/dayfile)
-# The calendar and the upper-casing are kormel's own, from its headers.
-target_link_libraries(kormel_day_rule PRIVATE kormel_base)
-add_executable(dayfile tools/dayfile/dayfile_win32.cpp)
-target_link_libraries(dayfile PRIVATE kormel_day_rule)
-target_link_options(dayfile PRIVATE -municode)
-set_target_properties(dayfile PROPERTIES OUTPUT_NAME DAYFILE SUFFIX .EXE
-  RUNTIME_OUTPUT_DIRECTORY ${KORMEL_BUILD_LIBEXEC})
-add_dependencies(kormel dayfile)
+set(copied)
+foreach(name ${KORMEL_WINDOWS_ARCHIVERS})
+  add_custom_command(
+    OUTPUT ${KORMEL_BUILD_LIBEXEC}/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KORMEL_BUILD_LIBEXEC}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kormel-archiver> ${KORMEL_BUILD_LIBEXEC}/${name}
+    DEPENDS kormel-archiver
+    COMMENT "kormel-archiver as ${name} beside kormel.exe"
+    VERBATIM)
+  list(APPEND copied ${KORMEL_BUILD_LIBEXEC}/${name})
+endforeach()
+add_custom_target(kormel_archivers ALL DEPENDS ${copied})
+add_dependencies(kormel kormel_archivers)
 
 if(KORMEL_TESTS)
   enable_testing()
@@ -32,10 +33,9 @@ if(KORMEL_TESTS)
   target_compile_options(gtest PRIVATE -w)
   target_compile_options(gtest_main PRIVATE -w)
 
-  list(APPEND KORMEL_UNIT_TESTS tools/dayfile/day_rule_test.cpp
-    src/platform/window_station_win32_test.cpp)
+  list(APPEND KORMEL_UNIT_TESTS src/platform/window_station_win32_test.cpp)
   add_executable(kormel_tests ${KORMEL_UNIT_TESTS})
-  target_link_libraries(kormel_tests PRIVATE kormel_core kormel_day_rule GTest::gtest GTest::gtest_main)
+  target_link_libraries(kormel_tests PRIVATE kormel_core GTest::gtest GTest::gtest_main)
   target_include_directories(kormel_tests PRIVATE tests/unit)
 
   # One run of the whole binary: every start of a program under wine costs.
@@ -86,7 +86,7 @@ endif()
 # Windows sysop reads in Notepad: CR LF line ends, the manual as plain text.
 # What libexec\ holds in both packages, the ZIP and the MSI: these files of
 # the build tree's libexec folder, where kormel.exe finds them too.
-set(KORMEL_WINDOWS_LIBEXEC_FILES ${KORMEL_WINDOWS_ARCHIVERS} DAYFILE.EXE)
+set(KORMEL_WINDOWS_LIBEXEC_FILES ${KORMEL_WINDOWS_ARCHIVERS})
 foreach(file ${KORMEL_WINDOWS_LIBEXEC_FILES})
   install(PROGRAMS ${KORMEL_BUILD_LIBEXEC}/${file} DESTINATION libexec)
   if(file MATCHES "\\.[Ee][Xx][Ee]$")

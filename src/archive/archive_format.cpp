@@ -49,6 +49,9 @@ void PutCopyInPlace(HostFile& copy, const Update& update) {
   if (!exists) like.exists = false;
   copy.GiveOwnerAndMode(like, update.archivePath);
   copy.Sync();
+  // A reader that shares only reading (7-Zip on Windows) may open it now;
+  // the run's locks stay held.
+  copy.ReopenFor(platform::Access::read);
   if (update.check) update.check(copy.path());
   const platform::HostFault placed = platform::RenameOver(copy.path(), update.archivePath);
   if (placed != platform::HostFault::none) Refuse("cannot put the new archive in place at", update.archivePath, placed);

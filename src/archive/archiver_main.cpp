@@ -9,6 +9,7 @@
 
 #include "archive/archiver.h"
 #include "base/failure.h"
+#include "platform/program_arguments.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
   using namespace kormel;
   const std::string command = archive::CommandName(argc > 0 ? argv[0] : "PKZIP");
   const archive::FormatKind format = archive::FormatOfCommand(command);
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
   std::string archivePath, file;
   if (arguments.size() == 2 && arguments[0] == "--recover") {
     try {

@@ -130,6 +130,11 @@ bool HostFile::LockWithin(int seconds) {
   return true;
 }
 
+void HostFile::ReopenFor(platform::Access access) {
+  if (const HostFault fault = platform::ReopenHoldingLocks(handle_, access); fault != HostFault::none)
+    Refuse("cannot open again", path_, fault);
+}
+
 void HostFile::GiveOwnerAndMode(const platform::FileStatus& like, const std::string& shownAs) {
   if (const HostFault fault = platform::GiveOwnerOf(handle_, like); fault != HostFault::none)
     Refuse("cannot keep the owner and group of", shownAs, fault);

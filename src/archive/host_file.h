@@ -58,6 +58,10 @@ class HostFile {
   /// The same, waiting up to `seconds` for another process to let it go
   /// (a killed run's process may take a moment to end).
   bool LockWithin(int seconds);
+  /// Goes on with a handle of `access` on the same file, its locks held
+  /// throughout (platform::ReopenHoldingLocks): read only while a reader run
+  /// as a child looks at it, which on Windows no writer's handle may hold.
+  void ReopenFor(platform::Access access);
   /// Gives the file `like`'s owner, group and mode (a new file's mode when
   /// `like` does not exist), or fails naming `shownAs`, the file the sysop knows.
   void GiveOwnerAndMode(const platform::FileStatus& like, const std::string& shownAs);

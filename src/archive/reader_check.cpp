@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "archive/host_file.h"
+#include "archive/seven_zip_places.h"
 #include "archive/work_names.h"
 #include "platform/file_system.h"
 #include "platform/interpreter.h"
 #include "platform/process.h"
+#include "platform/seven_zip_host.h"
 
 namespace kormel::archive {
 namespace {
@@ -26,34 +28,41 @@ bool IsFile(const std::string& path) {
   return platform::StatPath(path, status) == platform::HostFault::none && status.isRegular;
 }
 
+std::vector<std::string> FoldersLookedIn() {
+  const std::vector<std::string> environment = platform::EnvironmentEntries();
+  SevenZipHost host;
+  std::stringstream path(ValueOf(environment, platform::kSearchPathVariable));
+  for (std::string place; std::getline(path, place, platform::SearchPathSeparator());) {
+    if (!place.empty()) host.searchPath.push_back(place);
+  }
+  host.programFolder = platform::ExecutableDirectory();
+  for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)"}) host.programFiles.push_back(ValueOf(environment, variable));
+  host.installed = platform::SevenZipInstalledFolders();
+  return SevenZipFolders(host);
+}
+
+std::string FirstThere(const std::vector<std::string>& folders, bool everyFormat) {
+  for (const std::string& candidate : SevenZipCandidates(folders, platform::SevenZipNames(), everyFormat)) {
+    if (IsFile(candidate)) return candidate;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string FindSevenZip() {
-  const std::vector<std::string> environment = platform::EnvironmentEntries();
-  std::vector<std::string> places;
-  std::stringstream path(ValueOf(environment, platform::kSearchPathVariable));
-  for (std::string place; std::getline(path, place, platform::SearchPathSeparator());) {
-    if (!place.empty()) places.push_back(place);
-  }
-  const std::string beside = platform::ExecutableDirectory();
-  if (!beside.empty()) {
-    places.push_back(beside);
-    places.push_back(Beside(beside, "libexec"));
-  }
-  for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)"}) {
-    if (const std::string folder = ValueOf(environment, variable); !folder.empty())
-      places.push_back(Beside(folder, "7-Zip"));
-  }
-  for (const std::string& place : places) {
-    for (const char* program : {"7z", "7za", "7z.exe", "7za.exe"}) {
-      const std::string candidate = Beside(place, program);
-      if (IsFile(candidate)) return candidate;
-    }
-  }
-  std::string looked;
-  for (const std::string& place : places) looked += (looked.empty() ? "" : ", ") + place;
-  Refuse("7-Zip (7z or 7za) is not installed (Debian package p7zip-full): looked in", looked, "none there");
+  const std::vector<std::string> folders = FoldersLookedIn();
+  if (std::string found = FirstThere(folders, false); !found.empty()) return found;
+  std::string names, looked;
+  for (const platform::SevenZipName& name : platform::SevenZipNames()) names += (names.empty() ? "" : " or ") + name.name;
+  for (const std::string& place : folders) looked += (looked.empty() ? "" : ", ") + place;
+  if (const std::string record = platform::SevenZipRecordName(); !record.empty())
+    looked += (looked.empty() ? "" : ", ") + record;
+  Refuse("7-Zip (" + names + ") is not installed (" + platform::SevenZipPackageHint() + "): looked in", looked,
+         "none there");
 }
+
+std::string FindFullSevenZip() { return FirstThere(FoldersLookedIn(), true); }
 
 std::vector<std::uint64_t> SizesListed(const std::string& listing, const std::string& name) {
   std::vector<std::uint64_t> sizes;

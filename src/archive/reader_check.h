@@ -10,10 +10,15 @@
 
 namespace kormel::archive {
 
-/// Where 7-Zip is: the first of 7z and 7za (7z.exe, 7za.exe on Windows) on
-/// the search path, beside the archiver, or in the places its installer
-/// uses; fails naming the places looked in when there is none.
+/// Where 7-Zip is, for a ZIP archive: the first of its programs in the
+/// places of SevenZipFolders; fails naming the places looked in when there
+/// is none.
 std::string FindSevenZip();
+
+/// The same for an archive that only the full 7-Zip reads (7z.exe, not
+/// Windows' standalone 7za.exe); empty when there is none, and then the
+/// archiver's own read-back is the check.
+std::string FindFullSevenZip();
 
 /// Runs 7-Zip's listing of `written` (an archive of 7-Zip's `type`, "zip",
 /// "lzh" or "arj"; `archivePath` is the

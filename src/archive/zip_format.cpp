@@ -203,10 +203,12 @@ void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced
     FinishArchive(archive, entry.localOffset + LocalHeaderLength(entry) + entry.compressedSize, directory,
                   others.size() + 1, index_.comment, index_.zip64End);
     CheckWritten(archive, entry, others, update);
+    archive.ReopenFor(platform::Access::read);
     if (update.check) update.check(update.archivePath);
     Retire(journal);
   } catch (...) {
     // Put back at once rather than by the next run; the reason is thrown on.
+    archive.ReopenFor(platform::Access::readWrite);
     RollBack(archive, update.archivePath, journal);
     throw;
   }

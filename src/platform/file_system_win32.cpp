@@ -218,6 +218,50 @@ HostFault Open(const std::string& path, DWORD access, DWORD disposition, DWORD f
 
 namespace {
 
+bool LockByte(HANDLE handle, DWORD high, DWORD low) {
+  OVERLAPPED at{};
+  at.Offset = low;
+  at.OffsetHigh = high;
+  return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+void UnlockByte(HANDLE handle, DWORD high, DWORD low) {
+  OVERLAPPED at{};
+  at.Offset = low;
+  at.OffsetHigh = high;
+  UnlockFileEx(handle, 0, 1, 0, &at);  // a byte this handle has just locked
+}
+
+// Another process that takes the lock holds the first byte for a moment
+// only, while it finds the second held.
+constexpr int kPassTries = 2000;
+
+}  // namespace
+
+bool TakeLivenessLock(HANDLE handle, DWORD high, DWORD low) {
+  if (!LockByte(handle, high, low)) return false;
+  if (!LockByte(handle, high, low + 1)) {
+    const DWORD error = GetLastError();  // the lock's refusal, not the unlock's word
+    UnlockByte(handle, high, low);
+    SetLastError(error);
+    return false;
+  }
+  UnlockByte(handle, high, low + 1);
+  return true;
+}
+
+bool PassLivenessLock(HANDLE to, DWORD high, DWORD low) {
+  // The holder keeps the first byte, or (after a pass) the second.
+  if (LockByte(to, high, low + 1)) return true;
+  for (int tries = 0; tries < kPassTries; ++tries) {
+    if (LockByte(to, high, low)) return true;
+    Sleep(1);
+  }
+  return false;
+}
+
+namespace {
+
 HostFault OpenForProgram(const std::string& path, Access access, DWORD disposition, int& handle) {
   HANDLE opened;
   handle = -1;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/random_access.h"
+#include "platform/safe_files.h"
 #include "platform/windows_api.h"
 #include "test_support.h"
 
@@ -30,6 +32,49 @@ class FileSystemTest : public ::testing::Test {
 
   test_support::ScratchDirectory scratch_{"file-system"};
 };
+
+// A reader that shares reading only, as 7-Zip opens an archive.
+bool ReaderGetsIn(const std::string& path) {
+  const HANDLE reader = CreateFileW(fs::path(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (reader == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(reader);
+  return true;
+}
+
+TEST_F(FileSystemTest, AReopenedHandleLetsAReaderInAndKeepsTheLocksThroughout) {
+  Put("FDLOG03.ZIP", "PK");
+  int archive = -1, other = -1;
+  ASSERT_EQ(OpenExisting(At("FDLOG03.ZIP"), Access::readWrite, archive), HostFault::none);
+  ASSERT_EQ(OpenExisting(At("FDLOG03.ZIP"), Access::readWrite, other), HostFault::none);
+  ASSERT_EQ(TryLock(archive), HostFault::none);
+  EXPECT_EQ(TryLock(other), HostFault::locked);
+  EXPECT_FALSE(ReaderGetsIn(At("FDLOG03.ZIP")));
+  ASSERT_EQ(CloseHandle(other), HostFault::none);
+
+  // To reading only, and back to writing, as a failed check does.
+  ASSERT_EQ(ReopenHoldingLocks(archive, Access::read), HostFault::none);
+  EXPECT_TRUE(ReaderGetsIn(At("FDLOG03.ZIP")));
+  ASSERT_EQ(OpenExisting(At("FDLOG03.ZIP"), Access::read, other), HostFault::none);
+  EXPECT_EQ(TryLock(other), HostFault::locked);
+  ASSERT_EQ(ReopenHoldingLocks(archive, Access::readWrite), HostFault::none);
+  EXPECT_EQ(TryLock(other), HostFault::locked);
+  EXPECT_EQ(WriteAt(archive, 2, "xy", 2), HostFault::none);
+  ASSERT_EQ(CloseHandle(archive), HostFault::none);
+  EXPECT_EQ(TryLock(other), HostFault::none);
+  EXPECT_EQ(CloseHandle(other), HostFault::none);
+  EXPECT_EQ(Get("FDLOG03.ZIP"), "PKxy");
+
+  // A temporary file's own lock passes too: the sweep leaves it while it is held.
+  TemporaryFile temp;
+  ASSERT_EQ(CreateTemporaryBeside(At("FDLOG03.ZIP"), temp), HostFault::none);
+  ASSERT_EQ(ReopenHoldingLocks(temp.handle, Access::read), HostFault::none);
+  RemoveDeadTemporaries(At("FDLOG03.ZIP"));
+  EXPECT_TRUE(fs::exists(temp.path));
+  ASSERT_EQ(CloseHandle(temp.handle), HostFault::none);
+  RemoveDeadTemporaries(At("FDLOG03.ZIP"));
+  EXPECT_FALSE(fs::exists(temp.path));
+}
 
 TEST_F(FileSystemTest, BytesGoInAndComeOutAsTheyAre) {
   // No text mode: CR LF stays two bytes, and 1Ah ends nothing.

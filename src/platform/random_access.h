@@ -24,6 +24,14 @@ HostFault CutTo(int handle, std::uint64_t size);
 /// holds it. The lock keeps no one from reading or writing.
 HostFault TryLock(int handle);
 
+/// Gives `handle` up for a new handle of the same file with `access`,
+/// which holds the locks the old one held (TryLock's, a temporary file's)
+/// without a moment in which another process could take them. For a reader
+/// run as a child: on Windows one that shares reading only (7-Zip does)
+/// cannot open a file that some handle holds for writing. On POSIX no reader
+/// minds, and the handle stays as it is.
+HostFault ReopenHoldingLocks(int& handle, Access access);
+
 /// What a stat of the name itself tells, a symbolic link not followed;
 /// `isLink` says whether it is one (on Windows, a reparse point).
 HostFault StatName(const std::string& path, FileStatus& status, bool& isLink);

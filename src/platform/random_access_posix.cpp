@@ -40,6 +40,11 @@ HostFault TryLock(int handle) {
   return HostFault::none;
 }
 
+HostFault ReopenHoldingLocks(int&, Access) {
+  // A reader here never minds a writer: the handle and its lock stay.
+  return HostFault::none;
+}
+
 HostFault StatName(const std::string& path, FileStatus& status, bool& isLink) {
   status = FileStatus{};
   isLink = false;

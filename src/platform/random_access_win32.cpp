@@ -6,18 +6,8 @@
 #include <algorithm>
 
 #include "platform/windows_files.h"
-#include "platform/windows_text.h"
 
 namespace kormel::platform {
-namespace {
-
-// The byte a run's lock takes: far beyond any file's end, so that the lock
-// keeps no one from reading or writing the file's bytes.
-constexpr DWORD kLockHigh = 0x7FFFFFFF;
-constexpr DWORD kLockLow = 0xFFFFFFF0;
-
-}  // namespace
-
 HostFault WriteAt(int handle, std::uint64_t offset, const char* bytes, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
@@ -42,28 +32,46 @@ HostFault CutTo(int handle, std::uint64_t size) {
 }
 
 HostFault TryLock(int handle) {
-  OVERLAPPED at{};
-  at.Offset = kLockLow;
-  at.OffsetHigh = kLockHigh;
-  return LockFileEx(HandleOf(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)
-             ? HostFault::none
-             : LastFault();
+  return TakeLivenessLock(HandleOf(handle), kRunLockHigh, kRunLockLow) ? HostFault::none : LastFault();
+}
+
+HostFault ReopenHoldingLocks(int& handle, Access access) {
+  const HANDLE old = HandleOf(handle);
+  const DWORD wanted = access == Access::read    ? GENERIC_READ
+                       : access == Access::write ? GENERIC_WRITE
+                                                 : GENERIC_READ | GENERIC_WRITE;
+  const HANDLE fresh =
+      ReOpenFile(old, wanted, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (fresh == INVALID_HANDLE_VALUE) return LastFault();
+  // Each lock the old handle holds passes before it is closed; one it does
+  // not hold is another process's, and stays that.
+  static_cast<void>(PassLivenessLock(fresh, kRunLockHigh, kRunLockLow));
+  static_cast<void>(PassLivenessLock(fresh, kTemporaryLockHigh, kTemporaryLockLow));
+  const int kept = Keep(fresh);
+  Disregard(CloseHandle(handle));
+  handle = kept;
+  return HostFault::none;
 }
 
 HostFault StatName(const std::string& path, FileStatus& status, bool& isLink) {
   status = FileStatus{};
   isLink = false;
-  const std::wstring system = windows::SystemPath(path);
-  if (system.empty()) return HostFault::nameTooLong;
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(system.c_str(), GetFileExInfoStandard, &data)) return LastFault();
-  isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  status.exists = true;
-  status.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  status.isRegular = !status.isDirectory && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
-  status.readOnly = status.isRegular && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-  status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  status.permissions = data.dwFileAttributes;
+  // The name itself, a reparse point not followed; opened for its
+  // attributes only, so that its volume and file index are had too.
+  HANDLE opened;
+  if (const HostFault fault = Open(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, opened);
+      fault != HostFault::none)
+    return fault;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(opened, &info) != 0;
+  const HostFault fault = known ? HostFault::none : LastFault();
+  const int handle = Keep(opened);
+  const HostFault stat = known ? StatHandle(handle, status) : fault;
+  Disregard(CloseHandle(handle));
+  if (stat != HostFault::none) return stat;
+  isLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  status.permissions = info.dwFileAttributes;
   return HostFault::none;
 }
 

@@ -18,18 +18,8 @@ namespace {
 
 constexpr int kTries = 16;
 
-// The liveness lock covers one byte far beyond any end a file reaches, so
-// that it stands in the way of no read or write of the file's bytes.
-OVERLAPPED LockPlace() {
-  OVERLAPPED place{};
-  place.Offset = 0;
-  place.OffsetHigh = 0x7fffffff;
-  return place;
-}
-
 bool TakeLock(HANDLE handle) {
-  OVERLAPPED place = LockPlace();
-  return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place) != 0;
+  return TakeLivenessLock(handle, kTemporaryLockHigh, kTemporaryLockLow);
 }
 
 std::uint64_t UniqueNumber() {

@@ -1,6 +1,8 @@
-# Archiving under wine: kormel.exe runs its PKZIP.CMD through cmd.exe with
-# the real 7-Zip for Windows (7za.exe), keeps a day's earlier entry on a
-# rerun, and leaves everything in place when the archive cannot be read;
+# Archiving under wine: kormel.exe runs its PKZIP.EXE (kormel's archiver)
+# through cmd.exe, checked by the real 7-Zip for Windows (7za.exe) wherever
+# a sysop may have it, keeps a day's earlier entry on a rerun, grows a
+# month's archive in place, and leaves everything in place when the
+# archive cannot be read;
 # LZH and ARJ, for which Debian has no Windows programs, through recording
 # stand-ins; month.bat on the maintenance day through wine's cmd.exe.
 source "$(dirname "$0")/lib.sh"
@@ -61,6 +63,19 @@ if with_7zip; then
   expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) want.log
 fi
 
+# The configuration's names are OEM bytes, as on DOS: 82h is é in code page
+# 437, which the Linux side of wine shows in UTF-8.
+windows_test "a destination whose name has a letter beyond ASCII: PKZIP.EXE gets the name kormel meant"
+if with_7zip; then
+  mkdir -p 'LOGSé'
+  config ACTIVITY.LOG Y Y Y Z M $'LOGS\x82\\' 0 end
+  mailer_log 'a line'
+  run_exe 1996-03-16
+  expect_done
+  expect_content <(zip_entry 'LOGSé/FDLOG03.ZIP' FDLOG.076) want.log
+  expect_missing 'LOGSé/FDLOG.076'
+fi
+
 windows_test "an entry of another day is replaced; the other days stay"
 if with_7zip; then
   archiving_config Y Z M 0
@@ -102,16 +117,94 @@ if with_7zip; then
   expect_no_work_folder
 fi
 
-windows_test "without 7-Zip PKZIP.CMD says so in one line: 5, the day copy kept"
+windows_test "a month archive grows in place: the earlier days' bytes stay as they were, byte for byte"
+if with_7zip; then
+  archiving_config Y Z M 0
+  for day in 14 15; do
+    mailer_log "day $day"
+    run_exe "1996-03-$day"
+    expect_done
+  done
+  cp LOGS/FDLOG03.ZIP before.zip
+  entries_end=$(python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).start_dir)' before.zip)
+  mailer_log 'day 16'
+  run_exe 1996-03-16
+  expect_done
+  cmp -s -n "$entries_end" before.zip LOGS/FDLOG03.ZIP || fail "the earlier entries were written again"
+  expect_entries LOGS/FDLOG03.ZIP FDLOG.074 FDLOG.075 FDLOG.076
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) want.log
+  expect_no_work_folder
+fi
+
+# kormel_copy: kormel.exe with its libexec folder, copied to ./app, where a
+# case may put 7-Zip beside it; KORMEL runs that copy.
+kormel_copy() {
+  mkdir -p app
+  cp "$KORMEL" app/
+  cp -r "$(dirname "$KORMEL")/libexec" app/
+  KORMEL=$CASE_DIR/app/$(basename "$KORMEL")
+}
+BUILT_KORMEL=$KORMEL
+
+windows_test "7-Zip beside kormel.exe, or in its libexec folder, is found with nothing on the Path"
+for place in . libexec; do
+  [ "$SEVEN_ZIP_FOUND" = 1 ] || { SKIP "no 7za.exe in $SEVEN_ZIP_DIR"; break; }
+  rm -rf ./* && PATH_DIRS=()
+  kormel_copy
+  cp "$SEVEN_ZIP_DIR/7za.exe" "app/$place/"
+  archiving_config Y Z M 0
+  mailer_log "7-Zip in $place"
+  run_exe 1996-03-16
+  expect_done
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) want.log
+  KORMEL=$BUILT_KORMEL
+done
+KORMEL=$BUILT_KORMEL
+
+# The prefix's own Program Files folder and registry, put back after the case.
+PROGRAM_FILES_7ZIP="$WINEPREFIX/drive_c/Program Files/7-Zip"
+forget_installed_7zip() {
+  rm -rf "$PROGRAM_FILES_7ZIP"
+  wine reg delete 'HKLM\SOFTWARE\7-Zip' /f >/dev/null 2>&1 </dev/null
+}
+
+windows_test "7-Zip in %ProgramFiles%\\7-Zip, or where its installer's registry value says, is found"
+for where in program-files Path64 Path; do
+  [ "$SEVEN_ZIP_FOUND" = 1 ] || { SKIP "no 7za.exe in $SEVEN_ZIP_DIR"; break; }
+  rm -rf ./* && PATH_DIRS=()
+  forget_installed_7zip
+  if [ "$where" = program-files ]; then
+    mkdir -p "$PROGRAM_FILES_7ZIP" && cp "$SEVEN_ZIP_DIR/7za.exe" "$PROGRAM_FILES_7ZIP/"
+  else
+    mkdir -p "Seven Zip" && cp "$SEVEN_ZIP_DIR/7za.exe" "Seven Zip/"
+    wine reg add 'HKLM\SOFTWARE\7-Zip' /v "$where" /t REG_SZ /d "$(windows_name 'Seven Zip')" /f \
+      >/dev/null 2>&1 </dev/null || fail "wine reg add failed"
+  fi
+  archiving_config Y Z M 0
+  mailer_log "7-Zip by $where"
+  run_exe 1996-03-16
+  expect_done
+  expect_content <(zip_entry LOGS/FDLOG03.ZIP FDLOG.076) want.log
+  forget_installed_7zip
+done
+
+windows_test "without 7-Zip PKZIP.EXE says so in one line naming the places it looked in: 5, the day copy kept"
+forget_installed_7zip
 archiving_config Y Z M 0
 mailer_log 'kept line'
 run_exe 1996-03-16
 expect_failed_with_5 1996-03-16
 expect_content LOGS/FDLOG.076 want.log
 expect_missing LOGS/FDLOG03.ZIP
-[ "$(grep -c '^PKZIP: 7-Zip is not installed' stderr)" = 1 ] || fail "stderr: $(head -c 400 stderr)"
+line=$(grep '^PKZIP: 7-Zip (7z.exe or 7za.exe) is not installed' stderr)
+[ "$(printf '%s\n' "$line" | grep -c .)" = 1 ] || fail "stderr: $(head -c 400 stderr)"
+kormel_folder=$(windows_name "$(dirname "$KORMEL")")
+for place in 'C:\windows\system32' "$kormel_folder," "$kormel_folder\libexec," \
+  'C:\Program Files/7-Zip' 'C:\Program Files (x86)/7-Zip' 'HKLM\SOFTWARE\7-Zip'; do
+  [[ $line == *"$place"* ]] || fail "the line does not name $place: $line"
+done
 
-windows_test "LHA.CMD and ARJ.CMD need the full 7-Zip to read their archives back, and say so"
+windows_test "kormel's own LHA.EXE and ARJ.EXE refuse, in one line, the formats they do not write yet: 5"
 for kind in L A; do
   rm -rf ./* && PATH_DIRS=()
   with_7zip || break
@@ -121,7 +214,7 @@ for kind in L A; do
   expect_failed_with_5 1996-03-16
   expect_content LOGS/FDLOG.076 want.log
   name=LHA; [ "$kind" = A ] && name=ARJ
-  grep -q "^$name: 7-Zip is not installed (7z.exe" stderr || fail "$name: stderr: $(head -c 400 stderr)"
+  [ "$(grep -c "^$name: cannot write an" stderr)" = 1 ] || fail "$name: stderr: $(head -c 400 stderr)"
 done
 
 # kormel's command line for an archiver, as cmd.exe hands it on: the
@@ -151,7 +244,7 @@ L M LHA FDLOG03.LZH
 A D ARJ FDLOG076.ARJ
 CASES
 
-windows_test "a PKZIP earlier on the Path wins over kormel's PKZIP.CMD"
+windows_test "a PKZIP earlier on the Path wins over kormel's PKZIP.EXE"
 recording_standin PKZIP 1
 archiving_config Y Z M 0
 mailer_log 'a line'

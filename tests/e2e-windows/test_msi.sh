@@ -45,6 +45,12 @@ elif with_7zip; then
   in_prefix timeout 300 wine msiexec /i "$(windows_name "$msi")" /qn >install.out 2>&1 </dev/null
   status=$?
   [ "$status" = 0 ] || fail "msiexec /i exited $status: $(head -c 300 install.out)"
+  # The archivers are kormel's one program under its three names.
+  [ "$(cd "$programs/kormel/libexec" && ls | tr '\n' ' ')" = "ARJ.EXE LHA.EXE PKZIP.EXE " ] ||
+    fail "libexec holds $(ls "$programs/kormel/libexec" | tr '\n' ' ')"
+  cmp -s "$programs/kormel/libexec/PKZIP.EXE" "$programs/kormel/libexec/LHA.EXE" &&
+    cmp -s "$programs/kormel/libexec/PKZIP.EXE" "$programs/kormel/libexec/ARJ.EXE" ||
+    fail "PKZIP.EXE, LHA.EXE and ARJ.EXE are not one program"
   # Every file of the packages, byte for byte, and nothing else.
   diff <(cd "$STAGE" && find . -type f | sort) <(cd "$programs/kormel" && find . -type f | sort) >tree.diff ||
     fail "Program Files\\kormel is not what the packages hold: $(head -c 400 tree.diff)"

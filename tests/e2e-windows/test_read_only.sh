@@ -51,7 +51,7 @@ user_prefix() {
 
 # run_exe_as_nobody DATE: run_exe as nobody, in its prefix.
 run_exe_as_nobody() {
-  as_nobody env HOME="$USER_ROOT" WINEPREFIX="$USER_ROOT/wine" WINEDEBUG=-all \
+  as_nobody env ${WINEPATH:+WINEPATH="$WINEPATH"} HOME="$USER_ROOT" WINEPREFIX="$USER_ROOT/wine" WINEDEBUG=-all \
     timeout "$HANG_GUARD" "$AT_DATE" "$1 10:00:00" wine "$KORMEL" >screen 2>stderr </dev/null
   status=$?
 }
@@ -105,6 +105,28 @@ if user_prefix; then
   expect_grep stderr 'has the read-only attribute'
   expect_exists ACTIVITY.LOG
   expect_content LOGS/FDLOG.076 < <(crlf 'a line')
+fi
+
+windows_test "a read-only month archive: 5, the archive as it was, the day copy and the mailer log kept"
+if user_prefix; then
+  if [ "$SEVEN_ZIP_FOUND" != 1 ]; then
+    SKIP "no 7za.exe in $SEVEN_ZIP_DIR"
+  else
+    as_nobody mkdir LOGS
+    seed ACTIVITY.LOG 'a line'
+    seed kormel.cfg ACTIVITY.LOG N N Y Z M 'LOGS\' 0 end
+    crlf 'day 75' >FDLOG.075
+    zip -q -X LOGS/FDLOG03.ZIP FDLOG.075 && chown "$NOBODY:$NOGROUP" LOGS/FDLOG03.ZIP
+    chmod a-w LOGS/FDLOG03.ZIP
+    cp LOGS/FDLOG03.ZIP before.zip
+    WINEPATH=$(windows_name "$SEVEN_ZIP_DIR") run_exe_as_nobody 1996-03-16
+    expect_status_zero
+    expect_record 5 1996-03-16
+    expect_grep stderr 'PKZIP: cannot write .*FDLOG03.ZIP: it is read-only'
+    cmp -s before.zip LOGS/FDLOG03.ZIP || fail "the read-only archive was changed"
+    expect_content LOGS/FDLOG.076 < <(crlf 'a line')
+    expect_exists ACTIVITY.LOG
+  fi
 fi
 
 summary
