@@ -90,6 +90,19 @@ rm info
 [ -s stderr ] && fail "stderr: $(cat stderr)"
 expect_only day MONTH.ZIP stderr
 
+TEST "the directory's DOS read-only bit is set as zip sets it: for a day copy without the owner's write bit"
+for case in "640 00 none" "600 00 none" "440 01 read-only" "400 01 read-only"; do
+  read -r mode hex words <<<"$case"
+  crlf "a day" >FDLOG.$mode
+  chmod "$mode" FDLOG.$mode
+  pkzip "M$mode.ZIP" FDLOG.$mode
+  expect_status 0
+  zipinfo -v "M$mode.ZIP" >info
+  expect_grep info "MS-DOS file attributes ($hex hex): *$words\$"
+  expect_grep info "Unix file attributes (100$mode octal)"
+done
+rm info
+
 TEST "an empty file is stored as zip stores it; a command line of another form is refused"
 : >FDTRANS.076
 pkzip A.ZIP FDTRANS.076
@@ -197,38 +210,52 @@ zip6=$(packed ZIP6.ZIP) ours=$(packed KZIP.ZIP)
 echo "  zip -6: $zip6 bytes, PKZIP: $ours bytes"
 [ -n "$zip6" ] && [ "$((ours * 100))" -le "$((zip6 * 102))" ] || fail "$ours bytes against zip -6's $zip6"
 
-# A kill at each point of an append, then the next run: the archive is the
-# old one byte for byte, and the journal is gone. The next run is a roll-back
-# alone, a run that adds to another archive in the same directory (the first
-# of a month), or the same append again.
+# A kill at each point of a change in place, then the next run: the archive
+# is the old one byte for byte, and the journal is gone. The change is an
+# append, or the last entry (today's) replaced by a grown copy of its day,
+# which cuts the archive at it. The next run is a roll-back alone, a run
+# that adds to another archive in the same directory (the first of a
+# month), or the same change again, which leaves the day in the archive once.
 for point in after-journal mid-data after-directory; do
-  for next in roll-back other-archive again; do
-    TEST "killed $point, the next run ($next) rolls the archive back"
-    month_archive
-    random_lines 6 60000 >FDLOG.004
-    KORMEL_ZIP_KILL_AT=$point pkzip MONTH.ZIP FDLOG.004
-    expect_status 137
-    expect_exists .MONTH.ZIP.kormel-journal
-    case $next in
-      roll-back)
-        recover .
-        expect_status 0
-        expect_old_month ;;
-      other-archive)
-        pkzip NEXT.ZIP FDLOG.004
-        expect_status 0
-        expect_old_month
-        expect_readable NEXT.ZIP
-        expect_member NEXT.ZIP FDLOG.004 FDLOG.004 ;;
-      again)
-        pkzip MONTH.ZIP FDLOG.004
-        expect_status 0
-        expect_readable MONTH.ZIP
-        cmp -s -n "$(directory_offset OLD.zip)" MONTH.ZIP OLD.zip || fail "the old entries changed"
-        [ "$(listing MONTH.ZIP | head -4)" = "$(cat old.list)" ] || fail "the old entries are not listed as they were"
-        expect_member MONTH.ZIP FDLOG.004 FDLOG.004 ;;
-    esac
-    expect_missing .MONTH.ZIP.kormel-journal
+  for change in "append FDLOG.004" "replace-last FDLOG.003"; do
+    read -r kind day <<<"$change"
+    for next in roll-back other-archive again; do
+      TEST "killed $point of an in-place $kind, the next run ($next) rolls the archive back"
+      month_archive
+      if [ "$kind" = append ]; then
+        random_lines 6 60000 >FDLOG.004
+      else
+        { unzip -p OLD.zip FDLOG.003; random_lines 6 60000; } >FDLOG.003
+      fi
+      KORMEL_ZIP_KILL_AT=$point pkzip MONTH.ZIP "$day"
+      expect_status 137
+      expect_exists .MONTH.ZIP.kormel-journal
+      case $next in
+        roll-back)
+          recover .
+          expect_status 0
+          expect_old_month ;;
+        other-archive)
+          pkzip NEXT.ZIP "$day"
+          expect_status 0
+          expect_old_month
+          expect_readable NEXT.ZIP
+          expect_member NEXT.ZIP "$day" "$day" ;;
+        again)
+          pkzip MONTH.ZIP "$day"
+          expect_status 0
+          expect_readable MONTH.ZIP
+          if [ "$kind" = append ]; then
+            cmp -s -n "$(directory_offset OLD.zip)" MONTH.ZIP OLD.zip || fail "the old entries changed"
+            [ "$(listing MONTH.ZIP | head -4)" = "$(cat old.list)" ] || fail "the old entries are not listed as they were"
+          else
+            [ "$(listing MONTH.ZIP | head -3)" = "$(head -3 old.list)" ] || fail "the old entries are not listed as they were"
+          fi
+          [ "$(listing MONTH.ZIP | grep -c "^$day ")" = 1 ] || fail "MONTH.ZIP lists $(listing MONTH.ZIP | tr '\n' ' ')"
+          expect_member MONTH.ZIP "$day" "$day" ;;
+      esac
+      expect_missing .MONTH.ZIP.kormel-journal
+    done
   done
 done
 
