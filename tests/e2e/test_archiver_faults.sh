@@ -158,6 +158,21 @@ for row in "${FORMATS[@]}"; do
     expect_flushed end - .
   done
 
+  TEST "$ext: the roll-back after a kill flushes the archive before the journal goes, and the directory after"
+  if need_archive_step; then
+    month "$ext"
+    random_lines 3 20000 >FDLOG.076
+    add "$ext" "MONTH.$ext" FDLOG.076 KORMEL_ZIP_KILL_AT=after-directory
+    expect_status 137
+    random_lines 4 2000 >FDLOG.077
+    traced -- "$ext" "NEXT.$ext" FDLOG.077    # another archive: the roll-back alone on MONTH
+    expect_status 0
+    expect_same "MONTH.$ext" OLD
+    expect_missing "$journal"
+    expect_flushed unlink "$journal" "MONTH.$ext"
+    expect_flushed end - .
+  fi
+
   # A change on a copy: a new archive, and an entry further in replaced.
   for kind in new rewrite; do
     TEST "$ext, $kind on a copy: the copy is flushed, owner and mode given, before it is renamed over; the directory after"
