@@ -228,6 +228,36 @@ for row in "${FORMATS[@]}"; do
     expect_missing "LOGS/.FDLOG03.$ext.kormel-journal"
   done
 
+  # The host refuses a step (a full disk, a failing device, a refused
+  # rename), staged at the call by the injector, as any user can: the run
+  # fails in one line, and once the next run has played back what was left,
+  # the archive is the old one byte for byte and nothing of the run is left.
+  for fault in "append pwrite:$journal:1:ENOSPC" "append fsync:$journal:1:EIO" \
+    "append pwrite:MONTH.$ext:2:ENOSPC" "append fsync:MONTH.$ext:1:EIO" "rewrite pwrite:.MONTH.$ext.*.tmp:1:ENOSPC" \
+    "rewrite fsync:.MONTH.$ext.*.tmp:1:EIO" "rewrite rename:MONTH.$ext:1:EACCES"; do
+    read -r kind plan <<<"$fault"
+    TEST "$ext, $kind, the host failing at $plan: one line, and the old archive once the next run is done"
+    need_archive_step || continue
+    month "$ext"
+    if [ "$kind" = append ]; then
+      random_lines 3 20000 >FDLOG.076
+      day=FDLOG.076
+    else
+      random_lines 4 20000 >FDLOG.001
+      touch -d "2099-01-01 10:00" FDLOG.001
+      day=FDLOG.001
+    fi
+    with_faults "$plan" add "$ext" "MONTH.$ext" "$day"
+    [ "$status" != 0 ] || fail "exit status 0"
+    expect_one_line_message
+    random_lines 5 100 >FDLOG.077
+    add "$ext" "NEXT.$ext" FDLOG.077
+    expect_status 0
+    expect_same "MONTH.$ext" OLD
+    expect_missing "$journal"
+    expect_no_temporaries .
+  done
+
   # A roll-back whose write fails (after a kill left the journal): never
   # taken for done. The journal stays for the next run, which rolls back.
   TEST "$ext: a roll-back that cannot write fails the run in one line and keeps the journal; the next run rolls back, then adds its day"
