@@ -341,18 +341,25 @@ pkzip MONTH.ZIP FDLOG.004
 expect_status 0
 expect_member MONTH.ZIP FDLOG.004 FDLOG.004
 
-TEST "a journal that does not fit the archive leaves both, and nothing is stored"
-month_archive
-random_lines 8 1000 >FDLOG.004
-KORMEL_ZIP_KILL_AT=after-directory pkzip MONTH.ZIP FDLOG.004
-expect_status 137
-random_lines 9 1000 >MONTH.ZIP    # replaced by hand since
-cp MONTH.ZIP REPLACED
-pkzip MONTH.ZIP FDLOG.004
-expect_status 1
-expect_one_line_message
-cmp -s MONTH.ZIP REPLACED || fail "MONTH.ZIP changed"
-expect_exists .MONTH.ZIP.kormel-journal
+# The same file rewritten by hand since (its device and inode kept): shorter
+# than where the journal's kept bytes go, or longer, with other bytes in
+# front of them, which only the guard stretch tells.
+for lines in 1000 20000; do
+  TEST "a journal that does not fit the archive ($lines lines written over it) leaves both, and nothing is stored"
+  month_archive
+  random_lines 8 1000 >FDLOG.004
+  KORMEL_ZIP_KILL_AT=after-directory pkzip MONTH.ZIP FDLOG.004
+  expect_status 137
+  inode=$(stat -c %i MONTH.ZIP)
+  random_lines 9 "$lines" >MONTH.ZIP
+  [ "$(stat -c %i MONTH.ZIP)" = "$inode" ] || fail "MONTH.ZIP is another file"
+  cp MONTH.ZIP REPLACED
+  pkzip MONTH.ZIP FDLOG.004
+  expect_status 1
+  expect_one_line_message
+  cmp -s MONTH.ZIP REPLACED || fail "MONTH.ZIP changed"
+  expect_exists .MONTH.ZIP.kormel-journal
+done
 
 TEST "what is not a zip archive is refused and left as it is"
 month_archive
