@@ -277,6 +277,14 @@ for point in mid-data after-directory; do
   expect_status 0
   expect_old_month
   expect_only FDLOG.002 MONTH.ZIP OLD.zip old.list stderr
+  # The run again: the stored day followed by the new copy of it, once; the
+  # other entries as they were.
+  pkzip MONTH.ZIP FDLOG.002
+  expect_status 0
+  expect_readable MONTH.ZIP
+  [ "$(listing MONTH.ZIP | grep -v '^FDLOG.002 ')" = "$(grep -v '^FDLOG.002 ' old.list)" ] &&
+    [ "$(listing MONTH.ZIP | grep -c '^FDLOG.002 ')" = 1 ] || fail "MONTH.ZIP lists $(listing MONTH.ZIP | tr '\n' ' ')"
+  expect_member MONTH.ZIP FDLOG.002 <(unzip -p OLD.zip FDLOG.002; cat FDLOG.002)
 done
 
 TEST "killed at random moments of appends of 64 MiB, the archive is always the old or the new one"
