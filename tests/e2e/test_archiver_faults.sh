@@ -258,6 +258,22 @@ for row in "${FORMATS[@]}"; do
     expect_no_temporaries .
   done
 
+  # Compressed bytes that do not inflate back to the day (bad memory, a
+  # broken zlib): the entry is never taken for stored.
+  for kind in append new; do
+    TEST "$ext, $kind: a compressed piece changed before it is written fails the run in one line, the archive as it was"
+    need_archive_step || continue
+    month "$ext"
+    [ "$kind" = append ] || rm "MONTH.$ext"
+    random_lines 3 60000 >FDLOG.076
+    with_faults "deflate:*:2:flip" add "$ext" "MONTH.$ext" FDLOG.076
+    [ "$status" != 0 ] || fail "exit status 0"
+    expect_one_line_message
+    if [ "$kind" = append ]; then expect_same "MONTH.$ext" OLD; else expect_missing "MONTH.$ext"; fi
+    expect_missing "$journal"
+    expect_no_temporaries .
+  done
+
   # A roll-back whose write fails (after a kill left the journal): never
   # taken for done. The journal stays for the next run, which rolls back.
   TEST "$ext: a roll-back that cannot write fails the run in one line and keeps the journal; the next run rolls back, then adds its day"

@@ -8,7 +8,9 @@
 // for instance write:LOGS/.FDLOG.076.*.tmp:2:EIO.
 // CALL is write, pwrite (pwrite and pwrite64: a write at an offset, as
 // files changed in place are written), fsync, rename (rename and renameat2),
-// unlink (unlink and unlinkat) or open (open and openat, plain or fortified);
+// unlink (unlink and unlinkat), open (open and openat, plain or fortified)
+// or deflate (zlib's, where the archiver compresses: PATTERN is matched
+// against "deflate", and the calls counted are those that give output);
 // PATTERN is a shell pattern (fnmatch: * ? [...]) for the end of the path
 // the call is about (for write and fsync the path of the handle, for rename
 // either name): it matches a path when "*PATTERN" does, so that a plain
@@ -19,7 +21,9 @@
 // that matches fails with it, as a full disk or a broken device stays so;
 // or "short": the NTH write stores only the first half of its bytes; or
 // "flip": the NTH write stores all its bytes, the middle one changed, as a
-// bad cable or a faulty cache would, and says it stored them as given; or
+// bad cable or a faulty cache would, and says it stored them as given (the
+// NTH deflate gives its output with the middle byte changed, as bad memory
+// would); or
 // "run": before the NTH call goes on as ever, the shell command
 // KORMEL_FAULTS_COMMAND runs to its end (without the plan), as another
 // program that acts at that moment of the run.
@@ -33,6 +37,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,10 +45,11 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
-enum class Call { write, pwrite, fsync, rename, unlink, open };
+enum class Call { write, pwrite, fsync, rename, unlink, open, deflate };
 
 struct Rule {
   Call call;
@@ -54,7 +60,7 @@ struct Rule {
 };
 
 constexpr int kMaxRules = 16;
-constexpr const char* kCalls[] = {"write", "pwrite", "fsync", "rename", "unlink", "open"};
+constexpr const char* kCalls[] = {"write", "pwrite", "fsync", "rename", "unlink", "open", "deflate"};
 constexpr int kCallCount = sizeof kCalls / sizeof kCalls[0];
 constexpr int kRun = -2;
 constexpr int kFlip = -3;
@@ -100,7 +106,8 @@ void ReadRule(char* text) {
   rule.error = -1;
   const bool writes = rule.call == Call::write || rule.call == Call::pwrite;
   if (strcmp(fields[3], "short") == 0 && writes) rule.error = 0;
-  if (strcmp(fields[3], "flip") == 0 && writes) rule.error = kFlip;
+  if (strcmp(fields[3], "flip") == 0 && (writes || rule.call == Call::deflate)) rule.error = kFlip;
+  if (rule.call == Call::deflate && rule.error != kFlip) BadPlan(fields[3]);
   if (strcmp(fields[3], "run") == 0) rule.error = kRun;
   for (const ErrorName& e : kErrors) {
     if (strcmp(fields[3], e.name) == 0) rule.error = e.value;
@@ -320,6 +327,22 @@ int unlinkat(int directory, const char* name, int flags) {
     return -1;
   }
   return next(directory, name, flags);
+}
+
+// Compression runs on several threads at once; the plan is counted by one at a time.
+int deflate(z_streamp stream, int flush) {
+  static auto next = Next<int (*)(z_streamp, int)>("deflate");
+  static pthread_mutex_t planLock = PTHREAD_MUTEX_INITIALIZER;
+  Bytef* const start = stream->next_out;
+  const int result = next(stream, flush);
+  const size_t made = static_cast<size_t>(stream->next_out - start);
+  if (made > 0) {
+    pthread_mutex_lock(&planLock);
+    const Rule* rule = Strike(Call::deflate, "deflate");
+    pthread_mutex_unlock(&planLock);
+    if (rule) start[made / 2] ^= 0xFF;
+  }
+  return result;
 }
 
 int open(const char* path, int flags, ...) {
