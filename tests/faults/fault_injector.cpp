@@ -12,8 +12,8 @@
 // or deflate (zlib's, where the archiver compresses: PATTERN is matched
 // against "deflate", and the calls counted are those that give output);
 // PATTERN is a shell pattern (fnmatch: * ? [...]) for the end of the path
-// the call is about (for write and fsync the path of the handle, for rename
-// either name): it matches a path when "*PATTERN" does, so that a plain
+// the call is about (for write, pwrite and fsync the path of the handle,
+// for rename either name): it matches a path when "*PATTERN" does, so that a plain
 // suffix matches as ever and a * stands for the part of a name a run makes
 // its own (LOGS/.FDLOG.076.*.tmp, .ACTIVITY.LOG.kormel-*); a * matches a /
 // as well. NTH counts the calls that match the rule, from 1. OUTCOME is an error name (ENOSPC, EIO, EACCES,
@@ -23,8 +23,7 @@
 // "flip": the NTH write stores all its bytes, the middle one changed, as a
 // bad cable or a faulty cache would, and says it stored them as given (the
 // NTH deflate gives its output with the middle byte changed, as bad memory
-// would); or
-// "run": before the NTH call goes on as ever, the shell command
+// would); or "run": before the NTH call goes on as ever, the shell command
 // KORMEL_FAULTS_COMMAND runs to its end (without the plan), as another
 // program that acts at that moment of the run.
 // Each fault that strikes is noted, one line, in the file KORMEL_FAULTS_LOG
