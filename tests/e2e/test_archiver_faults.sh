@@ -259,8 +259,10 @@ for row in "${FORMATS[@]}"; do
   done
 
   # Compressed bytes that do not inflate back to the day (bad memory, a
-  # broken zlib): the entry is never taken for stored.
-  for kind in append new; do
+  # broken zlib): the entry is never taken for stored. Staged in zlib's
+  # deflate, which only ZIP's compressor calls.
+  [ "$ext" = ZIP ] && kinds="append new" || kinds=""
+  for kind in $kinds; do
     TEST "$ext, $kind: a compressed piece changed before it is written fails the run in one line, the archive as it was"
     need_archive_step || continue
     month "$ext"
