@@ -30,9 +30,11 @@ NewEntry EntryFor(const Update& update, std::uint64_t localOffset, std::uint64_t
 }
 
 // Writes the entry's local header and data at entry.localOffset and fills
-// in its method, sizes and CRC.
-void StoreEntry(HostFile& target, NewEntry& entry, const EntryContent& content) {
+// in its method, sizes and CRC. Gives the CRC of the stored bytes as they
+// were handed to the file, to be read back once it is flushed.
+std::uint32_t StoreEntry(HostFile& target, NewEntry& entry, const EntryContent& content) {
   const std::uint64_t dataOffset = entry.localOffset + LocalHeaderLength(entry);
+  std::uint32_t stored = 0;
   if (content.size == 0) {
     entry.method = 0;  // as zip stores an empty file
   } else {
@@ -42,6 +44,7 @@ void StoreEntry(HostFile& target, NewEntry& entry, const EntryContent& content) 
         *source, content.size, entry.name,
         [&](std::span<const std::uint8_t> piece) {
           target.WriteAt(dataOffset + written, piece);
+          stored = static_cast<std::uint32_t>(crc32_z(stored, piece.data(), piece.size()));
           if (written == 0) KillPoint("mid-data");
           written += piece.size();
         },
@@ -64,9 +67,11 @@ void StoreEntry(HostFile& target, NewEntry& entry, const EntryContent& content) 
       });
       if (at != content.size || crc != entry.crc) Refuse("cannot store", entry.name, "it changed while it was read");
       entry.compressedSize = content.size;
+      stored = crc;
     }
   }
   target.WriteAt(entry.localOffset, LocalHeaderOf(entry));
+  return stored;
 }
 
 // Writes the central directory and the end records after the entries, cuts
@@ -84,9 +89,11 @@ void FinishArchive(HostFile& target, std::uint64_t directoryOffset, const Bytes&
 
 // Reads the flushed archive back: its directory lists the new entry once,
 // where it was written, with its size and CRC, and so does its local
-// header; the other entries are those expected; the day copy did not change.
-void CheckWritten(const HostFile& target, const NewEntry& entry, const std::vector<Bytes>& others,
-                  const Update& update) {
+// header; its data are the bytes handed to the file (a write the device
+// stored otherwise, at the same length, shows here and nowhere else); the
+// other entries are those expected; the day copy did not change.
+void CheckWritten(const HostFile& target, const NewEntry& entry, std::uint32_t storedCrc,
+                  const std::vector<Bytes>& others, const Update& update) {
   const ArchiveIndex index = ReadIndex(target);
   const auto same = [&](const CentralEntry& e) { return e.name == entry.name; };
   const auto found = std::find_if(index.entries.begin(), index.entries.end(), same);
@@ -98,6 +105,8 @@ void CheckWritten(const HostFile& target, const NewEntry& entry, const std::vect
   if (local.crc != entry.crc || local.size != entry.size || local.compressedSize != entry.compressedSize ||
       local.method != entry.method)
     Refuse("cannot add " + entry.name + " to", update.archivePath, "its local header is not as it was written");
+  if (CrcOfStretch(target, entry.localOffset + LocalHeaderLength(entry), entry.compressedSize) != storedCrc)
+    Refuse("cannot add " + entry.name + " to", update.archivePath, "its data read back are not as they were written");
   std::vector<Bytes> now;
   for (const CentralEntry& e : index.entries) {
     if (!same(e)) now.push_back(e.record);
@@ -190,7 +199,7 @@ void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced
       return std::make_unique<ZipEntrySource>(kept, storedAt, old, archivePath);
     });
     NewEntry entry = EntryFor(update, tailOffset, content.size);
-    StoreEntry(archive, entry, content);
+    const std::uint32_t storedCrc = StoreEntry(archive, entry, content);
     Bytes directory;
     std::vector<Bytes> others;
     for (const CentralEntry& e : index_.entries) {
@@ -202,7 +211,7 @@ void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced
     directory.insert(directory.end(), added.begin(), added.end());
     FinishArchive(archive, entry.localOffset + LocalHeaderLength(entry) + entry.compressedSize, directory,
                   others.size() + 1, index_.comment, index_.zip64End);
-    CheckWritten(archive, entry, others, update);
+    CheckWritten(archive, entry, storedCrc, others, update);
     archive.ReopenFor(platform::Access::read);
     if (update.check) update.check(update.archivePath);
     Retire(journal);
@@ -262,13 +271,13 @@ void ZipFormat::WriteOnCopy(const Update& update) {
     }
     const EntryContent content = ContentOf(update, old);
     NewEntry entry = EntryFor(update, at, content.size);
-    StoreEntry(copy, entry, content);
+    const std::uint32_t storedCrc = StoreEntry(copy, entry, content);
     const Bytes added = CentralRecordOf(entry);
     directory.insert(directory.end(), added.begin(), added.end());
     FinishArchive(copy, at + LocalHeaderLength(entry) + entry.compressedSize, directory, others.size() + 1,
                   exists ? std::span<const std::uint8_t>(index_.comment) : std::span<const std::uint8_t>(),
                   exists && index_.zip64End);
-    CheckWritten(copy, entry, others, update);
+    CheckWritten(copy, entry, storedCrc, others, update);
     for (std::size_t i = 0; i < copied.size(); ++i) {
       if (CrcOfStretch(copy, copied[i].first, copied[i].second) != crcs[i])
         Refuse("cannot copy", update.archivePath, "the bytes copied read back otherwise");

@@ -138,6 +138,19 @@ rm info
 [ -s stderr ] && fail "stderr: $(cat stderr)"
 expect_only day MONTH.ZIP stderr
 
+TEST "the directory's DOS read-only bit is set as zip sets it: for a day copy without the owner's write bit"
+for case in "640 00 none" "600 00 none" "440 01 read-only" "400 01 read-only"; do
+  read -r mode hex words <<<"$case"
+  crlf "a day" >FDLOG.$mode
+  chmod "$mode" FDLOG.$mode
+  pkzip "M$mode.ZIP" FDLOG.$mode
+  expect_status 0
+  zipinfo -v "M$mode.ZIP" >info
+  expect_grep info "MS-DOS file attributes ($hex hex): *$words\$"
+  expect_grep info "Unix file attributes (100$mode octal)"
+done
+rm info
+
 TEST "an empty file is stored as zip stores it; a command line of another form is refused"
 : >FDTRANS.076
 pkzip A.ZIP FDTRANS.076
@@ -245,6 +258,83 @@ zip6=$(packed ZIP6.ZIP) ours=$(packed KZIP.ZIP)
 echo "  zip -6: $zip6 bytes, PKZIP: $ours bytes"
 [ -n "$zip6" ] && [ "$((ours * 100))" -le "$((zip6 * 102))" ] || fail "$ours bytes against zip -6's $zip6"
 
+# A kill at each point of a change in place, then the next run: the archive
+# is the old one byte for byte, and the journal is gone. The change is an
+# append, or the last entry (today's) replaced by a grown copy of its day,
+# which cuts the archive at it. The next run is a roll-back alone, a run
+# that adds to another archive in the same directory (the first of a
+# month), or the same change again, which leaves the day in the archive once.
+for point in after-journal mid-data after-directory; do
+  for change in "append FDLOG.004" "replace-last FDLOG.003"; do
+    read -r kind day <<<"$change"
+    for next in roll-back other-archive again; do
+      TEST "killed $point of an in-place $kind, the next run ($next) rolls the archive back"
+      month_archive
+      if [ "$kind" = append ]; then
+        random_lines 6 60000 >FDLOG.004
+      else
+        { unzip -p OLD.zip FDLOG.003; random_lines 6 60000; } >FDLOG.003
+      fi
+      KORMEL_ZIP_KILL_AT=$point pkzip MONTH.ZIP "$day"
+      expect_status 137
+      expect_exists .MONTH.ZIP.kormel-journal
+      case $next in
+        roll-back)
+          recover .
+          expect_status 0
+          expect_old_month ;;
+        other-archive)
+          pkzip NEXT.ZIP "$day"
+          expect_status 0
+          expect_old_month
+          expect_readable NEXT.ZIP
+          expect_member NEXT.ZIP "$day" "$day" ;;
+        again)
+          pkzip MONTH.ZIP "$day"
+          expect_status 0
+          expect_readable MONTH.ZIP
+          if [ "$kind" = append ]; then
+            cmp -s -n "$(directory_offset OLD.zip)" MONTH.ZIP OLD.zip || fail "the old entries changed"
+            [ "$(listing MONTH.ZIP | head -4)" = "$(cat old.list)" ] || fail "the old entries are not listed as they were"
+          else
+            [ "$(listing MONTH.ZIP | head -3)" = "$(head -3 old.list)" ] || fail "the old entries are not listed as they were"
+          fi
+          [ "$(listing MONTH.ZIP | grep -c "^$day ")" = 1 ] || fail "MONTH.ZIP lists $(listing MONTH.ZIP | tr '\n' ' ')"
+          expect_member MONTH.ZIP "$day" "$day" ;;
+      esac
+      expect_missing .MONTH.ZIP.kormel-journal
+    done
+  done
+done
+
+for point in mid-data after-directory; do
+  TEST "killed $point of a new archive or a replaced entry, the next run removes the copy"
+  month_archive
+  random_lines 7 60000 >FDLOG.002
+  KORMEL_ZIP_KILL_AT=$point pkzip MONTH.ZIP FDLOG.002
+  expect_status 137
+  expect_old_month
+  ls -A | grep -q '^\.MONTH\.ZIP\.[0-9a-f]*\.tmp$' || fail "no copy left by the kill: $(ls -A | tr '\n' ' ')"
+  # The next run, killed in its turn, still removes the first one's copy.
+  KORMEL_ZIP_KILL_AT=$point pkzip NEW.ZIP FDLOG.002
+  expect_status 137
+  expect_missing NEW.ZIP
+  [ "$(ls -A | grep -c '\.tmp$')" = 1 ] && ls -A | grep -q '^\.NEW\.ZIP\.[0-9a-f]*\.tmp$' ||
+    fail "the copies left: $(ls -A | tr '\n' ' ')"
+  recover .
+  expect_status 0
+  expect_old_month
+  expect_only FDLOG.002 MONTH.ZIP OLD.zip old.list stderr
+  # The run again: the stored day followed by the new copy of it, once; the
+  # other entries as they were.
+  pkzip MONTH.ZIP FDLOG.002
+  expect_status 0
+  expect_readable MONTH.ZIP
+  [ "$(listing MONTH.ZIP | grep -v '^FDLOG.002 ')" = "$(grep -v '^FDLOG.002 ' old.list)" ] &&
+    [ "$(listing MONTH.ZIP | grep -c '^FDLOG.002 ')" = 1 ] || fail "MONTH.ZIP lists $(listing MONTH.ZIP | tr '\n' ' ')"
+  expect_member MONTH.ZIP FDLOG.002 <(unzip -p OLD.zip FDLOG.002; cat FDLOG.002)
+done
+
 TEST "killed at random moments of appends of 64 MiB, the archive is always the old or the new one"
 month_archive
 make_log 64 FDLOG.004
@@ -290,6 +380,41 @@ for case in "append FDLOG.004" "replace FDLOG.002" "new FDLOG.004"; do
   pkzip MONTH.ZIP "$day"
   expect_status 0
   expect_member MONTH.ZIP "$day" "$day"
+done
+
+TEST "a torn journal is removed, the archive left as it is, and the append goes on"
+month_archive
+random_lines 8 1000 >FDLOG.004
+KORMEL_ZIP_KILL_AT=after-journal pkzip MONTH.ZIP FDLOG.004
+expect_status 137
+size=$(stat -c %s .MONTH.ZIP.kormel-journal)
+truncate -s $((size - 1)) .MONTH.ZIP.kormel-journal
+recover .
+expect_status 0
+expect_old_month
+expect_missing .MONTH.ZIP.kormel-journal
+pkzip MONTH.ZIP FDLOG.004
+expect_status 0
+expect_member MONTH.ZIP FDLOG.004 FDLOG.004
+
+# The same file rewritten by hand since (its device and inode kept): shorter
+# than where the journal's kept bytes go, or longer, with other bytes in
+# front of them, which only the guard stretch tells.
+for lines in 1000 20000; do
+  TEST "a journal that does not fit the archive ($lines lines written over it) leaves both, and nothing is stored"
+  month_archive
+  random_lines 8 1000 >FDLOG.004
+  KORMEL_ZIP_KILL_AT=after-directory pkzip MONTH.ZIP FDLOG.004
+  expect_status 137
+  inode=$(stat -c %i MONTH.ZIP)
+  random_lines 9 "$lines" >MONTH.ZIP
+  [ "$(stat -c %i MONTH.ZIP)" = "$inode" ] || fail "MONTH.ZIP is another file"
+  cp MONTH.ZIP REPLACED
+  pkzip MONTH.ZIP FDLOG.004
+  expect_status 1
+  expect_one_line_message
+  cmp -s MONTH.ZIP REPLACED || fail "MONTH.ZIP changed"
+  expect_exists .MONTH.ZIP.kormel-journal
 done
 
 TEST "what is not a zip archive is refused and left as it is"

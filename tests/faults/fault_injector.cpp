@@ -6,18 +6,24 @@
 // KORMEL_FAULTS holds the plan: rules separated by ';', each
 //   CALL:PATTERN:NTH:OUTCOME
 // for instance write:LOGS/.FDLOG.076.*.tmp:2:EIO.
-// CALL is write, fsync, rename (rename and renameat2), unlink (unlink and
-// unlinkat) or open (open and openat, plain or fortified);
+// CALL is write, pwrite (pwrite and pwrite64: a write at an offset, as
+// files changed in place are written), fsync, rename (rename and renameat2),
+// unlink (unlink and unlinkat), open (open and openat, plain or fortified)
+// or deflate (zlib's, where the archiver compresses: PATTERN is matched
+// against "deflate", and the calls counted are those that give output);
 // PATTERN is a shell pattern (fnmatch: * ? [...]) for the end of the path
-// the call is about (for write and fsync the path of the handle, for rename
-// either name): it matches a path when "*PATTERN" does, so that a plain
+// the call is about (for write, pwrite and fsync the path of the handle,
+// for rename either name): it matches a path when "*PATTERN" does, so that a plain
 // suffix matches as ever and a * stands for the part of a name a run makes
 // its own (LOGS/.FDLOG.076.*.tmp, .ACTIVITY.LOG.kormel-*); a * matches a /
 // as well. NTH counts the calls that match the rule, from 1. OUTCOME is an error name (ENOSPC, EIO, EACCES,
 // EPERM, EROFS, EBUSY, EXDEV, ENOENT): the NTH call and every later one
 // that matches fails with it, as a full disk or a broken device stays so;
 // or "short": the NTH write stores only the first half of its bytes; or
-// "run": before the NTH call goes on as ever, the shell command
+// "flip": the NTH write stores all its bytes, the middle one changed, as a
+// bad cable or a faulty cache would, and says it stored them as given (the
+// NTH deflate gives its output with the middle byte changed, as bad memory
+// would); or "run": before the NTH call goes on as ever, the shell command
 // KORMEL_FAULTS_COMMAND runs to its end (without the plan), as another
 // program that acts at that moment of the run.
 // Each fault that strikes is noted, one line, in the file KORMEL_FAULTS_LOG
@@ -30,6 +36,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,21 +44,25 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
-enum class Call { write, fsync, rename, unlink, open };
+enum class Call { write, pwrite, fsync, rename, unlink, open, deflate };
 
 struct Rule {
   Call call;
   char pattern[257];  // "*" and the rule's PATTERN
   long nth;
-  int error;  // 0: a short write; kRun: the command runs
+  int error;  // 0: a short write; kRun: the command runs; kFlip: a byte changed
   long seen;
 };
 
 constexpr int kMaxRules = 16;
+constexpr const char* kCalls[] = {"write", "pwrite", "fsync", "rename", "unlink", "open", "deflate"};
+constexpr int kCallCount = sizeof kCalls / sizeof kCalls[0];
 constexpr int kRun = -2;
+constexpr int kFlip = -3;
 Rule rules[kMaxRules];
 int ruleCount = -1;  // -1: the plan is not read yet
 
@@ -82,10 +93,9 @@ void ReadRule(char* text) {
   }
   if (count != 4 || ruleCount == kMaxRules) BadPlan(text);
   Rule& rule = rules[ruleCount];
-  static const char* const kCalls[] = {"write", "fsync", "rename", "unlink", "open"};
   int call = 0;
-  while (call < 5 && strcmp(fields[0], kCalls[call]) != 0) ++call;
-  if (call == 5 || strlen(fields[1]) + 1 >= sizeof rule.pattern) BadPlan(fields[0]);
+  while (call < kCallCount && strcmp(fields[0], kCalls[call]) != 0) ++call;
+  if (call == kCallCount || strlen(fields[1]) + 1 >= sizeof rule.pattern) BadPlan(fields[0]);
   rule.call = static_cast<Call>(call);
   rule.pattern[0] = '*';
   strcpy(rule.pattern + 1, fields[1]);
@@ -93,7 +103,10 @@ void ReadRule(char* text) {
   rule.nth = strtol(fields[2], &end, 10);
   if (*end != '\0' || rule.nth < 1) BadPlan(fields[2]);
   rule.error = -1;
-  if (strcmp(fields[3], "short") == 0 && rule.call == Call::write) rule.error = 0;
+  const bool writes = rule.call == Call::write || rule.call == Call::pwrite;
+  if (strcmp(fields[3], "short") == 0 && writes) rule.error = 0;
+  if (strcmp(fields[3], "flip") == 0 && (writes || rule.call == Call::deflate)) rule.error = kFlip;
+  if (rule.call == Call::deflate && rule.error != kFlip) BadPlan(fields[3]);
   if (strcmp(fields[3], "run") == 0) rule.error = kRun;
   for (const ErrorName& e : kErrors) {
     if (strcmp(fields[3], e.name) == 0) rule.error = e.value;
@@ -130,14 +143,14 @@ void PathOf(int fd, char* path, size_t size) {
 // Notes a fault that strikes. The note goes past this file's own open and
 // write, so that it counts for no rule.
 void Note(Call call, const char* path, const Rule& rule) {
-  static const char* const kCalls[] = {"write", "fsync", "rename", "unlink", "open"};
   static auto realOpen = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
   static auto realWrite =
       reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
   char note[4400];
   int n = snprintf(note, sizeof note, "%s %s: %s\n", kCalls[static_cast<int>(call)], path,
-                   rule.error == kRun ? "the command runs"
-                   : rule.error       ? strerror(rule.error)
+                   rule.error == kRun    ? "the command runs"
+                   : rule.error == kFlip ? "a byte changed"
+                   : rule.error          ? strerror(rule.error)
                                       : "short write");
   if (n <= 0) return;
   if (static_cast<size_t>(n) >= sizeof note) n = sizeof note - 1;
@@ -218,25 +231,47 @@ mode_t ModeOf(int flags, va_list arguments) {
   return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
+// Writes COUNT bytes through WRITE (the real call, given the bytes and how
+// many) as the rule that strikes CALL on FD says, if one does.
+template <typename Write>
+ssize_t Planned(Call call, int fd, const void* bytes, size_t count, Write write) {
+  ReadPlan();
+  if (ruleCount == 0 || count == 0) return write(bytes, count);
+  char path[4096];
+  PathOf(fd, path, sizeof path);
+  const Rule* rule = Strike(call, path);
+  if (!rule) return write(bytes, count);
+  if (rule->error == 0) return write(bytes, count > 1 ? count / 2 : count);
+  if (rule->error == kFlip) {
+    unsigned char* changed = static_cast<unsigned char*>(malloc(count));
+    if (!changed) BadPlan("flip, without memory for the bytes");
+    memcpy(changed, bytes, count);
+    changed[count / 2] ^= 0xFF;
+    const ssize_t n = write(changed, count);
+    free(changed);
+    return n;
+  }
+  errno = rule->error;
+  return -1;
+}
+
 }  // namespace
 
 extern "C" {
 
 ssize_t write(int fd, const void* bytes, size_t count) {
   static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
-  ReadPlan();
-  if (ruleCount > 0 && count > 0) {
-    char path[4096];
-    PathOf(fd, path, sizeof path);
-    if (const Rule* rule = Strike(Call::write, path)) {
-      if (rule->error != 0) {
-        errno = rule->error;
-        return -1;
-      }
-      return next(fd, bytes, count > 1 ? count / 2 : count);
-    }
-  }
-  return next(fd, bytes, count);
+  return Planned(Call::write, fd, bytes, count, [&](const void* b, size_t n) { return next(fd, b, n); });
+}
+
+ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
+  static auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  return Planned(Call::pwrite, fd, bytes, count, [&](const void* b, size_t n) { return next(fd, b, n, offset); });
+}
+
+ssize_t pwrite64(int fd, const void* bytes, size_t count, off64_t offset) {
+  static auto next = Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+  return Planned(Call::pwrite, fd, bytes, count, [&](const void* b, size_t n) { return next(fd, b, n, offset); });
 }
 
 int fsync(int fd) {
@@ -291,6 +326,22 @@ int unlinkat(int directory, const char* name, int flags) {
     return -1;
   }
   return next(directory, name, flags);
+}
+
+// Compression runs on several threads at once; the plan is counted by one at a time.
+int deflate(z_streamp stream, int flush) {
+  static auto next = Next<int (*)(z_streamp, int)>("deflate");
+  static pthread_mutex_t planLock = PTHREAD_MUTEX_INITIALIZER;
+  Bytef* const start = stream->next_out;
+  const int result = next(stream, flush);
+  const size_t made = static_cast<size_t>(stream->next_out - start);
+  if (made > 0) {
+    pthread_mutex_lock(&planLock);
+    const Rule* rule = Strike(Call::deflate, "deflate");
+    pthread_mutex_unlock(&planLock);
+    if (rule) start[made / 2] ^= 0xFF;
+  }
+  return result;
 }
 
 int open(const char* path, int flags, ...) {
