@@ -108,10 +108,12 @@ if need_split_model; then
   expect_content LOGS/FDFATAL.ERR < <(crlf "-- 02-29-2024"; errors feb29; crlf "-- 03-01-2024"; errors mar01)
 fi
 
-TEST "a run that starts at 23:59:59 and writes after midnight follows its own day's files of 23:55"
+TEST "a run that starts before midnight (23:59:30) and writes after it follows its own day's files of 23:55"
 if need_split_model; then
   # The run's clock starts yesterday just before midnight; the file system's
-  # clock, which dates the files it writes, is already on today.
+  # clock, which dates the files it writes, is already on today. Half a
+  # minute before midnight rather than one second, so that a slow start on a
+  # busy machine still reads yesterday's date.
   day=$(date -d yesterday +%Y-%m-%d)
   mkdir LOGS
   config ACTIVITY.LOG Y Y Y N N LOGS/ 0 end
@@ -122,7 +124,7 @@ if need_split_model; then
   touch -d "$day 23:55" "$trans" "$copy"
   log 10 300 >ACTIVITY.LOG
   cp ACTIVITY.LOG later
-  timeout 120 "$AT_DATE" "$day 23:59:59" "$KORMEL" >screen 2>stderr </dev/null
+  timeout "$HANG_GUARD" "$AT_DATE" "$day 23:59:30" "$KORMEL" >screen 2>stderr </dev/null
   status=$?
   expect_status_zero
   expect_errors
