@@ -103,7 +103,7 @@ void AddToArchive(FormatKind kind, const std::string& archiveGiven, const std::s
   const HostFile dayCopy = HostFile::Open(file, platform::Access::read);
   update.dayCopy = &dayCopy;
   update.dayStatus = dayCopy.Status();
-  const std::string sevenZip = FindSevenZip();
+  const std::string sevenZip = kind == FormatKind::zip ? FindSevenZip() : FindFullSevenZip();
 
   update.archivePath = ArchiveItself(archiveGiven);
   if (BareName(update.archivePath).empty()) Refuse("cannot write", archiveGiven, "it names no archive");
@@ -137,9 +137,11 @@ void AddToArchive(FormatKind kind, const std::string& archiveGiven, const std::s
   }
   const std::uint64_t size = ContentOf(update, {}).size;
   const char* type = kind == FormatKind::lzh ? "lzh" : kind == FormatKind::arj ? "arj" : "zip";
-  update.check = [&](const std::string& written) {
-    CheckListedBySevenZip(sevenZip, written, type, update.archivePath, update.name, size);
-  };
+  if (!sevenZip.empty()) {
+    update.check = [&](const std::string& written) {
+      CheckListedBySevenZip(sevenZip, written, type, update.archivePath, update.name, size);
+    };
+  }
   format->Apply(update);
 }
 

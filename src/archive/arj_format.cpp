@@ -274,6 +274,8 @@ void ArjFormat::Apply(const Update& update) {
   if (!exists) like.exists = false;
   written.GiveOwnerAndMode(like, update.archivePath);
   written.Sync();
+  // 7-Zip cannot open on Windows what another process holds open for writing.
+  written.ReopenFor(platform::Access::read);
   if (update.check) update.check(result);
   if (exists) {
     platform::FileStatus now;

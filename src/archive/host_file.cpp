@@ -163,7 +163,7 @@ std::string BareName(const std::string& path) { return path.substr(platform::Lea
 std::string Beside(const std::string& directory, const std::string& name) {
   if (directory.empty() || directory == ".") return name;
   if (platform::LeafStart(directory) == directory.size()) return directory + name;
-  return directory + "/" + name;
+  return directory + platform::NameSeparator() + name;
 }
 
 }  // namespace kormel::archive

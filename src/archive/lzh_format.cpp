@@ -213,10 +213,13 @@ void LzhFormat::ChangeInPlace(const Update& update, const LzhMemberHeader* repla
     }
     const LzhNewMember member = StoreMember(archive, at, content, update);
     CheckWritten(archive, member, at, others, update);
+    // 7-Zip cannot open on Windows what another process holds open for writing.
+    archive.ReopenFor(platform::Access::read);
     if (update.check) update.check(update.archivePath);
     Retire(journal);
   } catch (...) {
     // Put back at once rather than by the next run; the reason is thrown on.
+    archive.ReopenFor(platform::Access::readWrite);
     RollBack(archive, update.archivePath, journal);
     throw;
   }

@@ -62,7 +62,13 @@ std::string FindSevenZip() {
          "none there");
 }
 
-std::string FindFullSevenZip() { return FirstThere(FoldersLookedIn(), true); }
+std::string FindFullSevenZip() {
+  if (std::string found = FirstThere(FoldersLookedIn(), true); !found.empty()) return found;
+  for (const platform::SevenZipName& name : platform::SevenZipNames()) {
+    if (!name.readsEveryFormat) return {};
+  }
+  return FindSevenZip();
+}
 
 std::vector<std::uint64_t> SizesListed(const std::string& listing, const std::string& name) {
   std::vector<std::uint64_t> sizes;

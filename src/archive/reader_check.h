@@ -15,9 +15,11 @@ namespace kormel::archive {
 /// is none.
 std::string FindSevenZip();
 
-/// The same for an archive that only the full 7-Zip reads (7z.exe, not
-/// Windows' standalone 7za.exe); empty when there is none, and then the
-/// archiver's own read-back is the check.
+/// The same for an archive that only the full 7-Zip reads (LZH, ARJ): 7z.exe,
+/// not Windows' standalone 7za.exe. Empty when there is none on a host that
+/// has a 7-Zip reading ZIP only, and then the archiver's own read-back is the
+/// check; where every 7-Zip of the host reads every format (p7zip's), fails
+/// as FindSevenZip does.
 std::string FindFullSevenZip();
 
 /// Runs 7-Zip's listing of `written` (an archive of 7-Zip's `type`, "zip",

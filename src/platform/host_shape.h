@@ -47,6 +47,10 @@ std::string SubdirectoryPath(const std::string& directory, std::string_view name
 /// it has none.
 std::size_t LeafStart(std::string_view path);
 
+/// The separator the host writes between a folder and a name in it: '/' on
+/// POSIX, '\' on Windows.
+char NameSeparator();
+
 /// True when `name` (as the configuration gives it) names a network share
 /// (\\server\share, or with slashes) rather than a drive: no name of the
 /// program, refused like a bad name. Never on POSIX, where a doubled

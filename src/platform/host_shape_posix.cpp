@@ -32,6 +32,8 @@ std::size_t LeafStart(std::string_view path) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
+char NameSeparator() { return '/'; }
+
 bool IsNetworkName(std::string_view) { return false; }
 
 bool IsDeviceName(std::string_view) { return false; }

@@ -20,6 +20,7 @@ TEST(HostShape, HasOneDriveCWhoseRootIsTheRootOfTheFileSystem) {
   for (char other : {'A', 'D', 'z', '1'}) EXPECT_EQ(CheckDrive(other), HostFault::noDevice) << other;
   EXPECT_EQ(DriveRoot('C'), "/");
   EXPECT_EQ(SubdirectoryPath(SubdirectoryPath(DriveRoot('C'), "srv"), "fido"), "/srv/fido/");
+  EXPECT_EQ(NameSeparator(), '/');
   // A doubled separator is one separator, not a server.
   EXPECT_FALSE(IsNetworkName("//srv/fido/ACTIVITY.LOG"));
   EXPECT_FALSE(IsNetworkName("\\\\srv\\fido"));

@@ -90,6 +90,8 @@ std::size_t LeafStart(std::string_view path) {
   return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
+char NameSeparator() { return '\\'; }
+
 bool IsNetworkName(std::string_view name) {
   return name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);
 }

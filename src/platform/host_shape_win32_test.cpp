@@ -88,6 +88,8 @@ TEST(HostShape, EachDriveHasItsOwnCurrentDirectory) {
   EXPECT_EQ(DriveCurrentDirectory('C', path), HostFault::noFile);
 }
 
+TEST(HostShape, WritesABackslashBetweenAFolderAndAName) { EXPECT_EQ(NameSeparator(), '\\'); }
+
 TEST(HostShape, KnowsWindowsDeviceNamesInAnyCaseWithOrWithoutAnExtension) {
   for (const char* name : {"CON", "prn", "Aux", "NUL", "NUL.LOG", "aux.txt", "COM1", "com9.dat", "LPT1",
                            "lpt9", "CONIN$", "conout$.x", "NUL .LOG", "nul.a.b"}) {

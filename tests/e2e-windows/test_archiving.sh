@@ -3,8 +3,9 @@
 # a sysop may have it, keeps a day's earlier entry on a rerun, grows a
 # month's archive in place, and leaves everything in place when the
 # archive cannot be read;
-# LZH and ARJ, for which Debian has no Windows programs, through recording
-# stand-ins; month.bat on the maintenance day through wine's cmd.exe.
+# kormel's LHA.EXE likewise, and its ARJ.EXE where there is no ARJ program
+# for Windows (none is to be had here); the sysop's own LHA and ARJ through
+# recording stand-ins; month.bat on the maintenance day through wine's cmd.exe.
 source "$(dirname "$0")/lib.sh"
 
 source "$WINDOWS_E2E_DIR/../e2e/archive_checks.sh"
@@ -20,6 +21,14 @@ expect_failed_with_5() {
   expect_status_zero
   expect_no_grep screen 'Done!'
   expect_record 5 "$1"
+}
+# lzh_entry ARCHIVE NAME >FILE: the bytes of an entry, extracted by Linux's
+# lhasa after its test of the whole archive (in this shell, so that a fault
+# it finds fails the case).
+lzh_entry() {
+  lha tq "$1" >/dev/null 2>&1 || fail "lhasa t finds errors in $1"
+  rm -rf lhasa.out && mkdir lhasa.out && (cd lhasa.out && lha xq "../$1" "$2" >/dev/null 2>&1) &&
+    cat "lhasa.out/$2" && rm -rf lhasa.out
 }
 # No work folder of an archiver is left beside the archives.
 expect_no_work_folder() {
@@ -200,22 +209,51 @@ line=$(grep '^PKZIP: 7-Zip (7z.exe or 7za.exe) is not installed' stderr)
 [ "$(printf '%s\n' "$line" | grep -c .)" = 1 ] || fail "stderr: $(head -c 400 stderr)"
 kormel_folder=$(windows_name "$(dirname "$KORMEL")")
 for place in 'C:\windows\system32' "$kormel_folder," "$kormel_folder\libexec," \
-  'C:\Program Files/7-Zip' 'C:\Program Files (x86)/7-Zip' 'HKLM\SOFTWARE\7-Zip'; do
+  'C:\Program Files\7-Zip' 'C:\Program Files (x86)\7-Zip' 'HKLM\SOFTWARE\7-Zip'; do
   [[ $line == *"$place"* ]] || fail "the line does not name $place: $line"
 done
 
-windows_test "kormel's own LHA.EXE and ARJ.EXE refuse, in one line, the formats they do not write yet: 5"
-for kind in L A; do
-  rm -rf ./* && PATH_DIRS=()
-  with_7zip || break
-  archiving_config Y "$kind" M 0
+# 7za.exe reads ZIP alone: an LZH archive is then checked by the archiver's
+# own read-back, and read here by Linux's lhasa and 7-Zip.
+windows_test "monthly LZH with only 7za.exe: Done!, the day copy gone; lhasa and 7z read the entry back; a rerun on the same day joins"
+if with_7zip; then
+  archiving_config Y L M 0
+  mailer_log 'morning 1' '! morning error'
+  run_exe 1996-03-16
+  expect_done
+  expect_missing LOGS/FDLOG.076
+  cp want.log first.log
+  lzh_entry LOGS/FDLOG03.LZH FDLOG.076 >got.log
+  expect_content got.log first.log
+  expect_entries LOGS/FDLOG03.LZH FDLOG.076
+  expect_entry LOGS/FDLOG03.LZH FDLOG.076 first.log
+  mailer_log 'evening 1'
+  run_exe 1996-03-16
+  expect_done
+  expect_missing LOGS/FDLOG.076
+  cat first.log want.log >joined.log
+  expect_entries LOGS/FDLOG03.LZH FDLOG.076
+  lzh_entry LOGS/FDLOG03.LZH FDLOG.076 >got.log
+  expect_content got.log joined.log
+  expect_entry LOGS/FDLOG03.LZH FDLOG.076 joined.log
+  expect_no_work_folder
+fi
+
+windows_test "ARJ.EXE with no ARJ program for Windows anywhere: 5, the day copy kept, one line naming ARJ32.EXE and where it was looked for"
+if with_7zip; then
+  archiving_config Y A M 0
   mailer_log 'kept line'
   run_exe 1996-03-16
   expect_failed_with_5 1996-03-16
   expect_content LOGS/FDLOG.076 want.log
-  name=LHA; [ "$kind" = A ] && name=ARJ
-  [ "$(grep -c "^$name: cannot write an" stderr)" = 1 ] || fail "$name: stderr: $(head -c 400 stderr)"
-done
+  expect_missing LOGS/FDLOG03.ARJ
+  [ "$(grep -c '^ARJ: ' stderr)" = 1 ] || fail "not one line of ARJ: $(head -c 400 stderr)"
+  line=$(grep '^ARJ: ' stderr)
+  for said in ARJ32.EXE 'on the Path' 'beside kormel.exe'; do
+    [[ $line == *"$said"* ]] || fail "the line does not say $said: $line"
+  done
+  expect_no_work_folder
+fi
 
 # kormel's command line for an archiver, as cmd.exe hands it on: the
 # archive and the day copy by their full names, each in double quotes.
