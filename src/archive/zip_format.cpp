@@ -6,6 +6,7 @@
 #include <map>
 
 #include "archive/journal.h"
+#include "archive/journaled_writes.h"
 #include "archive/kill_point.h"
 #include "archive/parallel_deflate.h"
 #include "archive/work_names.h"
@@ -56,10 +57,21 @@ NewEntry EntryFor(const Update& update, std::uint64_t localOffset, std::uint64_t
   return entry;
 }
 
-// Writes the entry's local header and data at entry.localOffset and fills
-// in its method, sizes and CRC.
-void StoreEntry(HostFile& target, NewEntry& entry, const Content& content) {
+// Writes the entry's data and then its local header at entry.localOffset,
+// and fills in its method, sizes and CRC: into a copy straight, or, when
+// `inPlace` is given, into the archive itself behind its journal.
+void StoreEntry(HostFile& target, JournaledWrites* inPlace, NewEntry& entry, const Content& content) {
   const std::uint64_t dataOffset = entry.localOffset + LocalHeaderLength(entry);
+  bool wrote = false;
+  const auto write = [&](std::uint64_t at, std::span<const std::uint8_t> piece) {
+    if (inPlace != nullptr) {
+      inPlace->Data(at, piece);
+      return;
+    }
+    target.WriteAt(at, piece);
+    if (!wrote) KillPoint("mid-data");
+    wrote = true;
+  };
   if (content.size == 0) {
     entry.method = 0;  // as zip stores an empty file
   } else {
@@ -68,8 +80,7 @@ void StoreEntry(HostFile& target, NewEntry& entry, const Content& content) {
     const Deflated deflated = DeflateInParallel(
         *source, content.size, entry.name,
         [&](std::span<const std::uint8_t> piece) {
-          target.WriteAt(dataOffset + written, piece);
-          if (written == 0) KillPoint("mid-data");
+          write(dataOffset + written, piece);
           written += piece.size();
         },
         PlanFor(platform::UsableProcessors()));
@@ -80,12 +91,14 @@ void StoreEntry(HostFile& target, NewEntry& entry, const Content& content) {
       // What deflate does not shrink is stored as it is, as zip does; the
       // stream written first is cut off by what follows.
       entry.method = 0;
+      source.reset();
+      if (inPlace != nullptr) inPlace->Restart();
       std::unique_ptr<ByteSource> again = content.make();
       Bytes piece(kPiece);
       std::uint64_t at = 0;
       std::uint32_t crc = 0;
       ReadAll(*again, piece, [&](std::span<const std::uint8_t> bytes) {
-        target.WriteAt(dataOffset + at, bytes);
+        write(dataOffset + at, bytes);
         crc = static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
         at += bytes.size();
       });
@@ -93,6 +106,7 @@ void StoreEntry(HostFile& target, NewEntry& entry, const Content& content) {
       entry.compressedSize = content.size;
     }
   }
+  if (inPlace != nullptr) inPlace->Seal(dataOffset + entry.compressedSize);
   target.WriteAt(entry.localOffset, LocalHeaderOf(entry));
 }
 
@@ -206,20 +220,22 @@ void ZipFormat::Apply(const Update& update) {
 void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced) {
   HostFile& archive = *update.archive;
   const std::uint64_t tailOffset = replaced != nullptr ? replaced->localOffset : index_.directoryOffset;
-  WrittenJournal journal = WriteJournal(archive, update.archivePath, tailOffset);
-  KillPoint("after-journal");
+  // The stored entry's bytes, when the new one begins with them, come from
+  // the journal, written whole first: the archive's own are being written
+  // over. Otherwise the journal waits for the first byte that changes.
+  const JournaledWrites* journaled = nullptr;
+  const std::string archivePath = update.archivePath;
+  const CentralEntry old = replaced != nullptr ? *replaced : CentralEntry{};
+  const Content content = ContentOf(update, [&journaled, old, archivePath] {
+    const WrittenJournal& kept = *journaled->journal();
+    return std::make_unique<ZipEntrySource>(kept.file, kept.tailAt + old.localLength, old, archivePath);
+  });
+  NewEntry entry = EntryFor(update, tailOffset, content.size);
+  JournaledWrites writes(archive, update.archivePath, Stretch{tailOffset, LocalHeaderLength(entry)});
+  journaled = &writes;
   try {
-    // The stored entry's bytes, when the new one begins with them, come
-    // from the journal: the archive's own are being written over.
-    const HostFile& kept = journal.file;
-    const std::uint64_t storedAt = journal.tailAt + (replaced != nullptr ? replaced->localLength : 0);
-    const std::string archivePath = update.archivePath;
-    const CentralEntry old = replaced != nullptr ? *replaced : CentralEntry{};
-    const Content content = ContentOf(update, [&kept, storedAt, old, archivePath] {
-      return std::make_unique<ZipEntrySource>(kept, storedAt, old, archivePath);
-    });
-    NewEntry entry = EntryFor(update, tailOffset, content.size);
-    StoreEntry(archive, entry, content);
+    if (update.content.keepsOld) writes.Seal(tailOffset);
+    StoreEntry(archive, &writes, entry, content);
     Bytes directory;
     std::vector<Bytes> others;
     for (const CentralEntry& e : index_.entries) {
@@ -233,10 +249,10 @@ void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced
                   others.size() + 1, index_.comment, index_.zip64End);
     CheckWritten(archive, entry, others, update);
     if (update.check) update.check(update.archivePath);
-    Retire(journal);
+    writes.Finish();
   } catch (...) {
     // Put back at once rather than by the next run; the reason is thrown on.
-    RollBack(archive, update.archivePath, journal);
+    writes.RollBackIfWritten();
     throw;
   }
 }
@@ -289,7 +305,7 @@ void ZipFormat::WriteOnCopy(const Update& update) {
     }
     const Content content = ContentOf(update, old);
     NewEntry entry = EntryFor(update, at, content.size);
-    StoreEntry(copy, entry, content);
+    StoreEntry(copy, nullptr, entry, content);
     const Bytes added = CentralRecordOf(entry);
     directory.insert(directory.end(), added.begin(), added.end());
     FinishArchive(copy, at + LocalHeaderLength(entry) + entry.compressedSize, directory, others.size() + 1,
