@@ -129,13 +129,21 @@ void AddToArchive(FormatKind kind, const std::string& archiveGiven, const std::s
     if (entry.name != update.name) continue;
     // The stored entry is read back whole whatever its day: one that does
     // not is no day's lines, and the archive is left as it is.
-    std::unique_ptr<ByteSource> stored = format->ReadEntry(archive, entry.name);
-    FileStretch fresh(dayCopy, 0, update.dayStatus.size);
-    update.content = WeighStored(*stored, fresh, OfRunDay(entry, run, update.dayStatus.modifiedNs));
+    const bool ofRunDay = OfRunDay(entry, run, update.dayStatus.modifiedNs);
+    update.weigh = [&format, &archive, &dayCopy, &update, ofRunDay] {
+      std::unique_ptr<ByteSource> stored = format->ReadEntry(archive, update.name);
+      FileStretch fresh(dayCopy, 0, update.dayStatus.size);
+      update.content = WeighStored(*stored, fresh, ofRunDay);
+    };
+    if (!format->WeighsAsItWrites()) {
+      update.weigh();
+      update.weigh = nullptr;
+    }
   }
-  const std::uint64_t size = update.dayStatus.size +
-                             (update.content.keepsOld ? update.content.keptLength + (update.content.crLfBetween ? 2 : 0) : 0);
   update.check = [&](const std::string& written) {
+    const std::uint64_t size =
+        update.dayStatus.size +
+        (update.content.keepsOld ? update.content.keptLength + (update.content.crLfBetween ? 2 : 0) : 0);
     CheckListedBySevenZip(sevenZip, written, update.archivePath, update.name, size);
   };
   format->Apply(update);

@@ -32,6 +32,7 @@ void JournaledWrites::Data(std::uint64_t offset, std::span<const std::uint8_t> b
   } else if (offset < journal_->journal.tailOffset) {
     Refuse("cannot write", archivePath_, "a piece would go in front of the bytes its journal keeps");
   }
+  if (wait_) wait_(offset + bytes.size());
   archive_.WriteAt(offset + same, bytes.subspan(same));
   if (!wrote_) KillPoint("mid-data");
   wrote_ = true;
@@ -50,6 +51,7 @@ void JournaledWrites::Restart() {
 
 void JournaledWrites::RollBackIfWritten() {
   if (!journal_) return;
+  if (wait_) wait_(UINT64_MAX);
   RollBack(archive_, archivePath_, *journal_);
   journal_.reset();
 }

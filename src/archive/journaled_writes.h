@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,6 +41,10 @@ class JournaledWrites {
   /// Removes the journal of the finished change.
   void Finish();
 
+  /// Has each piece of data wait, before it is written, for `wait` with
+  /// the offset it reaches: for a reader of the old bytes still at work.
+  void BeforeWriting(std::function<void(std::uint64_t end)> wait) { wait_ = std::move(wait); }
+
   /// The journal, once written.
   const WrittenJournal* journal() const { return journal_ ? &*journal_ : nullptr; }
 
@@ -52,6 +57,7 @@ class JournaledWrites {
   std::uint64_t oldLength_;
   std::optional<WrittenJournal> journal_;
   bool wrote_ = false;
+  std::function<void(std::uint64_t)> wait_;
   Bytes there_;  // what the archive holds where a piece goes
 };
 

@@ -25,13 +25,12 @@ struct Content {
   std::uint64_t size = 0;
 };
 
-Content ContentOf(const Update& update, SourceMaker old) {
+Content ContentOf(const Update& update, const NewContent& how, SourceMaker old) {
   Content content;
   content.size = update.dayStatus.size;
-  if (update.content.keepsOld) content.size += update.content.keptLength + (update.content.crLfBetween ? 2 : 0);
+  if (how.keepsOld) content.size += how.keptLength + (how.crLfBetween ? 2 : 0);
   const HostFile* day = update.dayCopy;
   const std::uint64_t daySize = update.dayStatus.size;
-  const NewContent how = update.content;
   content.make = [=]() -> std::unique_ptr<ByteSource> {
     std::vector<std::unique_ptr<ByteSource>> parts;
     if (how.keepsOld) {
@@ -57,10 +56,10 @@ NewEntry EntryFor(const Update& update, std::uint64_t localOffset, std::uint64_t
   return entry;
 }
 
-// Writes the entry's data and then its local header at entry.localOffset,
+// Writes the entry's data behind its local header at entry.localOffset,
 // and fills in its method, sizes and CRC: into a copy straight, or, when
 // `inPlace` is given, into the archive itself behind its journal.
-void StoreEntry(HostFile& target, JournaledWrites* inPlace, NewEntry& entry, const Content& content) {
+void StoreData(HostFile& target, JournaledWrites* inPlace, NewEntry& entry, const Content& content) {
   const std::uint64_t dataOffset = entry.localOffset + LocalHeaderLength(entry);
   bool wrote = false;
   const auto write = [&](std::uint64_t at, std::span<const std::uint8_t> piece) {
@@ -106,7 +105,11 @@ void StoreEntry(HostFile& target, JournaledWrites* inPlace, NewEntry& entry, con
       entry.compressedSize = content.size;
     }
   }
-  if (inPlace != nullptr) inPlace->Seal(dataOffset + entry.compressedSize);
+}
+
+// Writes the local header of an entry whose data is written.
+void StoreHeader(HostFile& target, JournaledWrites* inPlace, const NewEntry& entry) {
+  if (inPlace != nullptr) inPlace->Seal(entry.localOffset + LocalHeaderLength(entry) + entry.compressedSize);
   target.WriteAt(entry.localOffset, LocalHeaderOf(entry));
 }
 
@@ -205,19 +208,50 @@ const CentralEntry& ZipFormat::Entry(const std::string& name) const {
 
 std::unique_ptr<ByteSource> ZipFormat::ReadEntry(const HostFile& archive, const std::string& name) {
   const CentralEntry& entry = Entry(name);
-  return std::make_unique<ZipEntrySource>(archive, entry.localOffset + entry.localLength, entry, archive.path());
+  auto source = std::make_unique<ZipEntrySource>(archive, entry.localOffset + entry.localLength, entry, archive.path());
+  if (WeighingAside* aside = aside_; aside != nullptr) source->WatchReads([aside](std::uint64_t end) { aside->Reached(end); });
+  return source;
 }
 
 void ZipFormat::Apply(const Update& update) {
   switch (update.kind) {
-    case UpdateKind::append: ChangeInPlace(update, nullptr); break;
-    case UpdateKind::replaceLast: ChangeInPlace(update, &Entry(update.name)); break;
+    case UpdateKind::append: ChangeInPlace(update, nullptr, nullptr); break;
+    case UpdateKind::replaceLast: ReplaceLast(update); break;
     case UpdateKind::create:
-    case UpdateKind::rewrite: WriteOnCopy(update); break;
+    case UpdateKind::rewrite:
+      if (update.weigh) update.weigh();
+      WriteOnCopy(update);
+      break;
   }
 }
 
-void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced) {
+void ZipFormat::ReplaceLast(const Update& update) {
+  const CentralEntry& replaced = Entry(update.name);
+  if (!update.weigh) {
+    ChangeInPlace(update, &replaced, nullptr);
+    return;
+  }
+  {
+    // Written on the guess that the new entry replaces the old one, while
+    // the weighing decodes the old one; when it says the new content
+    // follows the old instead, the archive is put back and written again.
+    WeighingAside aside(update.weigh, replaced.localOffset + replaced.localLength + replaced.compressedSize);
+    aside_ = &aside;
+    try {
+      aside.Start();
+      const bool guessed = ChangeInPlace(update, &replaced, &aside);
+      aside_ = nullptr;
+      if (guessed) return;
+    } catch (...) {
+      aside.Join();
+      aside_ = nullptr;
+      throw;
+    }
+  }
+  ChangeInPlace(update, &replaced, nullptr);
+}
+
+bool ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced, WeighingAside* aside) {
   HostFile& archive = *update.archive;
   const std::uint64_t tailOffset = replaced != nullptr ? replaced->localOffset : index_.directoryOffset;
   // The stored entry's bytes, when the new one begins with them, come from
@@ -226,16 +260,26 @@ void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced
   const JournaledWrites* journaled = nullptr;
   const std::string archivePath = update.archivePath;
   const CentralEntry old = replaced != nullptr ? *replaced : CentralEntry{};
-  const Content content = ContentOf(update, [&journaled, old, archivePath] {
+  const NewContent how = aside != nullptr ? NewContent{} : update.content;
+  const Content content = ContentOf(update, how, [&journaled, old, archivePath] {
     const WrittenJournal& kept = *journaled->journal();
     return std::make_unique<ZipEntrySource>(kept.file, kept.tailAt + old.localLength, old, archivePath);
   });
   NewEntry entry = EntryFor(update, tailOffset, content.size);
   JournaledWrites writes(archive, update.archivePath, Stretch{tailOffset, LocalHeaderLength(entry)});
   journaled = &writes;
+  if (aside != nullptr) writes.BeforeWriting([aside](std::uint64_t end) { aside->WaitPast(end); });
   try {
-    if (update.content.keepsOld) writes.Seal(tailOffset);
-    StoreEntry(archive, &writes, entry, content);
+    if (how.keepsOld) writes.Seal(tailOffset);
+    StoreData(archive, &writes, entry, content);
+    if (aside != nullptr) {
+      aside->Settle();
+      if (update.content.keepsOld) {
+        writes.RollBackIfWritten();
+        return false;
+      }
+    }
+    StoreHeader(archive, &writes, entry);
     Bytes directory;
     std::vector<Bytes> others;
     for (const CentralEntry& e : index_.entries) {
@@ -251,10 +295,13 @@ void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced
     if (update.check) update.check(update.archivePath);
     writes.Finish();
   } catch (...) {
-    // Put back at once rather than by the next run; the reason is thrown on.
+    // Put back at once rather than by the next run, once nothing reads the
+    // old bytes any more; the reason is thrown on.
+    if (aside != nullptr) aside->Join();
     writes.RollBackIfWritten();
     throw;
   }
+  return true;
 }
 
 void ZipFormat::WriteOnCopy(const Update& update) {
@@ -303,9 +350,10 @@ void ZipFormat::WriteOnCopy(const Update& update) {
         };
       }
     }
-    const Content content = ContentOf(update, old);
+    const Content content = ContentOf(update, update.content, old);
     NewEntry entry = EntryFor(update, at, content.size);
-    StoreEntry(copy, nullptr, entry, content);
+    StoreData(copy, nullptr, entry, content);
+    StoreHeader(copy, nullptr, entry);
     const Bytes added = CentralRecordOf(entry);
     directory.insert(directory.end(), added.begin(), added.end());
     FinishArchive(copy, at + LocalHeaderLength(entry) + entry.compressedSize, directory, others.size() + 1,
