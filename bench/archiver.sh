@@ -61,10 +61,10 @@ ratio_line() {
 # the bytes it handed to write calls.
 measured() {
   /usr/bin/time -f %M -o rss "$@" &
-  local pid=$! child wrote=0 now
-  sleep 0.01
-  child=$(pgrep -P "$pid" | head -1 || true)
+  local pid=$! child="" wrote=0 now
   while kill -0 "$pid" 2>/dev/null; do
+    # (time may not have started it yet on a busy machine)
+    [ -n "$child" ] || child=$(pgrep -P "$pid" | head -1 || true)
     if [ -n "$child" ] && now=$(awk '/^wchar:/ { print $2 }' "/proc/$child/io" 2>/dev/null) && [ -n "$now" ]; then
       wrote=$now
     fi
