@@ -163,8 +163,10 @@ std::optional<Journal> DecodeHeader(std::span<const std::uint8_t> bytes, std::si
   const std::size_t checked = f.at();
   const std::uint32_t crc = static_cast<std::uint32_t>(f.Number(4));
   if (f.torn() || crc != CrcOf(bytes.first(checked))) return std::nullopt;
-  if (journal.archive.empty() || journal.tailOffset > journal.oldLength || journal.guardLength > FirstKept(journal) ||
-      (journal.headLength > 0 && journal.headLength > journal.tailOffset - std::min(journal.headOffset, journal.tailOffset)))
+  const bool headInFront = journal.headLength == 0 || (journal.headOffset <= journal.tailOffset &&
+                                                       journal.headLength <= journal.tailOffset - journal.headOffset);
+  if (journal.archive.empty() || journal.tailOffset > journal.oldLength || !headInFront ||
+      journal.guardLength > FirstKept(journal))
     return std::nullopt;
   length = f.at();
   return journal;

@@ -132,7 +132,8 @@ TEST_F(RollBackTest, WritesInPlaceAreJournaledFromTheFirstByteThatChanges) {
     JournaledWrites writes(archive, Archive(), Stretch{600, 40});
     const WrittenJournal* none = nullptr;
     const auto piece = [&](std::size_t from, std::size_t to) {
-      return Bytes(before_.begin() + static_cast<std::ptrdiff_t>(from), before_.begin() + static_cast<std::ptrdiff_t>(to));
+      return Bytes(before_.begin() + static_cast<std::ptrdiff_t>(from),
+                   before_.begin() + static_cast<std::ptrdiff_t>(to));
     };
     writes.Data(640, piece(640, 900));  // already there: nothing written, no journal
     EXPECT_EQ(writes.journal(), none);

@@ -25,7 +25,8 @@ void JournaledWrites::Data(std::uint64_t offset, std::span<const std::uint8_t> b
     if (offset < oldLength_) {
       there_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), oldLength_ - offset)));
       archive_.ReadAt(offset, there_);
-      same = static_cast<std::size_t>(std::mismatch(there_.begin(), there_.end(), bytes.begin()).first - there_.begin());
+      const auto differs = std::mismatch(there_.begin(), there_.end(), bytes.begin()).first;
+      same = static_cast<std::size_t>(differs - there_.begin());
     }
     if (same == bytes.size()) return;
     Write(offset + same);

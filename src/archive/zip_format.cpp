@@ -209,7 +209,8 @@ const CentralEntry& ZipFormat::Entry(const std::string& name) const {
 std::unique_ptr<ByteSource> ZipFormat::ReadEntry(const HostFile& archive, const std::string& name) {
   const CentralEntry& entry = Entry(name);
   auto source = std::make_unique<ZipEntrySource>(archive, entry.localOffset + entry.localLength, entry, archive.path());
-  if (WeighingAside* aside = aside_; aside != nullptr) source->WatchReads([aside](std::uint64_t end) { aside->Reached(end); });
+  if (WeighingAside* aside = aside_; aside != nullptr)
+    source->WatchReads([aside](std::uint64_t end) { aside->Reached(end); });
   return source;
 }
 
