@@ -204,8 +204,11 @@ for place in 'C:\windows\system32' "$kormel_folder," "$kormel_folder\libexec," \
   [[ $line == *"$place"* ]] || fail "the line does not name $place: $line"
 done
 
-windows_test "kormel's own LHA.EXE and ARJ.EXE refuse, in one line, the formats they do not write yet: 5"
-for kind in L A; do
+# ARJ.EXE runs the sysop's ARJ, and there is none here; 7za.exe reads no
+# LZH, so what LHA.EXE wrote cannot pass the independent reader and
+# nothing of it stands.
+windows_test "kormel's own ARJ.EXE with no ARJ of the sysop's, and LHA.EXE with a 7-Zip that reads no LZH: 5 in one line"
+while read -r kind name reason; do
   rm -rf ./* && PATH_DIRS=()
   with_7zip || break
   archiving_config Y "$kind" M 0
@@ -213,9 +216,13 @@ for kind in L A; do
   run_exe 1996-03-16
   expect_failed_with_5 1996-03-16
   expect_content LOGS/FDLOG.076 want.log
-  name=LHA; [ "$kind" = A ] && name=ARJ
-  [ "$(grep -c "^$name: cannot write an" stderr)" = 1 ] || fail "$name: stderr: $(head -c 400 stderr)"
-done
+  expect_missing LOGS/FDLOG03.LZH
+  expect_missing LOGS/FDLOG03.ARJ
+  [ "$(grep -c "^$name: $reason" stderr)" = 1 ] || fail "$name: stderr: $(head -c 400 stderr)"
+done <<'CASES'
+A ARJ cannot write an ARJ archive
+L LHA cannot add FDLOG.076 to .*: 7-Zip does not read it
+CASES
 
 # kormel's command line for an archiver, as cmd.exe hands it on: the
 # archive and the day copy by their full names, each in double quotes.
