@@ -3,7 +3,10 @@
 # daily archive on two processors (taskset -c 0,1) against all of them, the
 # peak memory of each, and the bytes each writes.
 #
-#   bash bench/archiver.sh [-k path/to/kormel] [-r rounds] [-m DAY_MIB] [-n DAYS]
+#   bash bench/archiver.sh [-k path/to/kormel] [-b path/to/other/kormel] [-r rounds] [-m DAY_MIB] [-n DAYS]
+#
+# -b: another build (an older one, say) timed in the same rounds, its rerun
+#   and first run beside this one's, for a before and after on a busy machine.
 #
 # rerun: a month archive of DAYS (24) days of DAY_MIB (64) MiB and today's
 #   entry; the log kept and grown by a fifth since, so that its new day copy
@@ -21,18 +24,24 @@ kormel="$here/../build/kormel"
 rounds=7
 day_mib=64
 days=24
-while getopts "k:r:m:n:" opt; do
+base=""
+while getopts "k:b:r:m:n:" opt; do
   case $opt in
     k) kormel=$OPTARG ;;
+    b) base=$OPTARG ;;
     r) rounds=$OPTARG ;;
     m) day_mib=$OPTARG ;;
     n) days=$OPTARG ;;
-    *) echo "usage: $0 [-k kormel] [-r rounds] [-m DAY_MIB] [-n DAYS]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-k kormel] [-b other-kormel] [-r rounds] [-m DAY_MIB] [-n DAYS]" >&2; exit 2 ;;
   esac
 done
 kormel=$(readlink -f "$kormel")
 pkzip=$(dirname "$kormel")/libexec/kormel/PKZIP
 [ -x "$pkzip" ] || { echo "no PKZIP beside $kormel: build it first (cmake --build build)" >&2; exit 2; }
+if [ -n "$base" ]; then
+  base_pkzip=$(dirname "$(readlink -f "$base")")/libexec/kormel/PKZIP
+  [ -x "$base_pkzip" ] || { echo "no PKZIP beside $base" >&2; exit 2; }
+fi
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed (Debian package time)" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kormel-bench.XXXXXX")
@@ -52,10 +61,10 @@ ratio_line() {
 # the bytes it handed to write calls.
 measured() {
   /usr/bin/time -f %M -o rss "$@" &
-  local pid=$! child wrote=0 now
-  sleep 0.01
-  child=$(pgrep -P "$pid" | head -1 || true)
+  local pid=$! child="" wrote=0 now
   while kill -0 "$pid" 2>/dev/null; do
+    # (time may not have started it yet on a busy machine)
+    [ -n "$child" ] || child=$(pgrep -P "$pid" | head -1 || true)
     if [ -n "$child" ] && now=$(awk '/^wchar:/ { print $2 }' "/proc/$child/io" 2>/dev/null) && [ -n "$now" ]; then
       wrote=$now
     fi
@@ -93,10 +102,18 @@ prepare_two() { rm -f out/N.ZIP; }
 run_two() { taskset -c 0,1 "$pkzip" out/N.ZIP "$today"; }
 prepare_all() { rm -f out/N.ZIP; }
 run_all() { "$pkzip" out/N.ZIP "$today"; }
+prepare_base_first() { cp WITHOUT.ZIP out/A.ZIP; }
+run_base_first() { "$base_pkzip" out/A.ZIP "$today"; }
+prepare_base_rerun() { cp WITH.ZIP out/A.ZIP; }
+run_base_rerun() { "$base_pkzip" out/A.ZIP "$today"; }
+cases="first rerun two all"
+[ -z "$base" ] || cases="$cases base_first base_rerun"
 for ((r = 0; r < rounds; r++)); do
-  for c in first rerun two all; do time_one "$c"; done
+  for c in $cases; do time_one "$c"; done
 done
 ratio_line "same-day rerun / first run, day $((days + 1))" rerun first "<= 1.3"
+[ -z "$base" ] || ratio_line "the other build: rerun / first run" base_rerun base_first
+[ -z "$base" ] || ratio_line "rerun: this build / the other" rerun base_rerun
 ratio_line "new archive: taskset -c 0,1 / every core" two all
 
 prepare_first
@@ -109,6 +126,15 @@ prepare_all
 read -r rss_all wrote_all <<<"$(measured "$pkzip" out/N.ZIP "$today")"
 awk -v a="$wrote_rerun" -v b="$wrote_first" \
   'BEGIN { printf "bytes written: rerun %d, first run %d (%.2f, target <= 1.5)\n", a, b, a / b }'
+if [ -n "$base" ]; then
+  prepare_base_first
+  read -r _ base_wrote_first <<<"$(measured "$base_pkzip" out/A.ZIP "$today")"
+  prepare_base_rerun
+  read -r _ base_wrote_rerun <<<"$(measured "$base_pkzip" out/A.ZIP "$today")"
+  awk -v a="$base_wrote_rerun" -v b="$base_wrote_first" \
+    'BEGIN { printf "the other build: bytes written: rerun %d, first run %d (%.2f)\n", a, b, a / b }'
+fi
 printf 'peak RSS: taskset -c 0,1 %d KiB (target <= 16384), every core (%d) %d KiB (target <= 24576)\n' \
   "$rss_two" "$(nproc)" "$rss_all"
 printf 'peak RSS: first run %d KiB, rerun %d KiB\n' "$rss_first" "$rss_rerun"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,6 +1,7 @@
 #include "archive/archive_format.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/file_system.h"
 
@@ -16,13 +17,12 @@ UpdateKind PlanUpdate(bool exists, const std::vector<EntryFacts>& entries, const
   return same(entries.back()) ? UpdateKind::replaceLast : UpdateKind::rewrite;
 }
 
-EntryContent ContentOf(const Update& update, SourceMaker old) {
+EntryContent ContentOf(const Update& update, const NewContent& how, SourceMaker old) {
   EntryContent content;
   content.size = update.dayStatus.size;
-  if (update.content.keepsOld) content.size += update.content.keptLength + (update.content.crLfBetween ? 2 : 0);
+  if (how.keepsOld) content.size += how.keptLength + (how.crLfBetween ? 2 : 0);
   const HostFile* day = update.dayCopy;
   const std::uint64_t daySize = update.dayStatus.size;
-  const NewContent how = update.content;
   content.make = [=]() -> std::unique_ptr<ByteSource> {
     std::vector<std::unique_ptr<ByteSource>> parts;
     if (how.keepsOld) {
@@ -33,6 +33,10 @@ EntryContent ContentOf(const Update& update, SourceMaker old) {
     return std::make_unique<Joined>(std::move(parts));
   };
   return content;
+}
+
+EntryContent ContentOf(const Update& update, SourceMaker old) {
+  return ContentOf(update, update.content, std::move(old));
 }
 
 std::int64_t SecondsOf(std::int64_t ns) { return ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000); }

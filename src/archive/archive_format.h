@@ -58,6 +58,10 @@ struct Update {
   platform::FileStatus dayStatus;
   std::string name;                  ///< the entry's name
   NewContent content;
+  /// When set, the stored entry of the name is still to be weighed against
+  /// the day copy: this reads it and sets `content`, and the format calls
+  /// it (once) before it relies on `content`.
+  std::function<void()> weigh;
   /// The independent reader's look at the written archive (the archive
   /// itself after a change in place, the copy otherwise), before it stands.
   std::function<void(const std::string& written)> check;
@@ -69,8 +73,10 @@ struct EntryContent {
   std::uint64_t size = 0;
 };
 
-/// What `update`'s new entry holds; `old` reads the stored entry, for
-/// content that keeps it.
+/// The new entry of `update` made as `how` says; `old` reads the stored
+/// entry, for content that keeps it.
+EntryContent ContentOf(const Update& update, const NewContent& how, SourceMaker old);
+/// What `update`'s new entry holds, once weighed (`update.content`).
 EntryContent ContentOf(const Update& update, SourceMaker old);
 
 /// Seconds since the epoch of a time in nanoseconds, rounded down.
@@ -96,6 +102,9 @@ class ArchiveFormat {
   virtual std::unique_ptr<ByteSource> ReadEntry(const HostFile& archive, const std::string& name) = 0;
   /// Carries out the update: a failure leaves the archive as it was.
   virtual void Apply(const Update& update) = 0;
+  /// Whether Apply takes an update still to be weighed (`Update::weigh`),
+  /// so that it can weigh while it writes; otherwise the archiver weighs first.
+  virtual bool WeighsAsItWrites() const { return false; }
 };
 
 }  // namespace kormel::archive

@@ -131,15 +131,23 @@ void AddToArchive(FormatKind kind, const std::string& archiveGiven, const std::s
     if (entry.name != update.name) continue;
     // The stored entry is read back whole whatever its day: one that does
     // not is no day's lines, and the archive is left as it is.
-    std::unique_ptr<ByteSource> stored = format->ReadEntry(archive, entry.name);
-    FileStretch fresh(dayCopy, 0, update.dayStatus.size);
-    update.content = WeighStored(*stored, fresh, OfRunDay(entry, run, update.dayStatus.modifiedNs));
+    const bool ofRunDay = OfRunDay(entry, run, update.dayStatus.modifiedNs);
+    update.weigh = [&format, &archive, &dayCopy, &update, ofRunDay] {
+      std::unique_ptr<ByteSource> stored = format->ReadEntry(archive, update.name);
+      FileStretch fresh(dayCopy, 0, update.dayStatus.size);
+      update.content = WeighStored(*stored, fresh, ofRunDay);
+    };
+    if (!format->WeighsAsItWrites()) {
+      update.weigh();
+      update.weigh = nullptr;
+    }
   }
-  const std::uint64_t size = ContentOf(update, {}).size;
   const char* type = kind == FormatKind::lzh ? "lzh" : kind == FormatKind::arj ? "arj" : "zip";
   if (!sevenZip.empty()) {
+    // The entry's size is known only once the stored entry has been weighed,
+    // which a format may do while it writes.
     update.check = [&](const std::string& written) {
-      CheckListedBySevenZip(sevenZip, written, type, update.archivePath, update.name, size);
+      CheckListedBySevenZip(sevenZip, written, type, update.archivePath, update.name, ContentOf(update, {}).size);
     };
   }
   format->Apply(update);

@@ -10,7 +10,10 @@
 namespace kormel::archive {
 namespace {
 
-constexpr char kMagic[4] = {'K', 'Z', 'J', '2'};
+constexpr char kMagic[4] = {'K', 'Z', 'J', '3'};
+// A journal of the kind before, with no kept head: a killed run of an older
+// archiver may have left one.
+constexpr char kMagicWithoutHead[4] = {'K', 'Z', 'J', '2'};
 constexpr char kSuffix[] = ".kormel-journal";
 constexpr std::uint32_t kGuardLength = 4096;
 constexpr std::size_t kLongestName = 4096;
@@ -59,11 +62,15 @@ class Fields {
 
 // The archive as it is now is the one the journal was written for: the same
 // file, long enough, and the guard stretch in front of the kept bytes as it was.
+std::uint64_t FirstKept(const Journal& journal) {
+  return journal.headLength > 0 ? journal.headOffset : journal.tailOffset;
+}
+
 bool Fits(const HostFile& archive, const Journal& journal) {
   const platform::FileStatus status = archive.Status();
   if (status.device != journal.device || status.inode != journal.inode) return false;
   if (status.size < journal.tailOffset) return false;
-  return CrcOfStretch(archive, journal.tailOffset - journal.guardLength, journal.guardLength) == journal.guardCrc;
+  return CrcOfStretch(archive, FirstKept(journal) - journal.guardLength, journal.guardLength) == journal.guardCrc;
 }
 
 // A name in the directory that is a regular file of the run's user or root,
@@ -77,6 +84,7 @@ bool OwnLeftover(const std::string& path) {
 
 struct ReadJournal {
   std::optional<Journal> journal;  // nothing: torn
+  std::uint64_t headAt = 0;
   std::uint64_t tailAt = 0;
 };
 
@@ -87,10 +95,13 @@ ReadJournal Read(const HostFile& file) {
   file.ReadAt(0, head);
   std::size_t length = 0;
   std::optional<Journal> journal = DecodeHeader(head, length);
-  if (!journal || size != length + (journal->oldLength - journal->tailOffset)) return read;
-  if (CrcOfStretch(file, length, journal->oldLength - journal->tailOffset) != journal->tailCrc) return read;
+  if (!journal || size != length + journal->headLength + (journal->oldLength - journal->tailOffset)) return read;
+  if (CrcOfStretch(file, length, journal->headLength) != journal->headCrc) return read;
+  if (CrcOfStretch(file, length + journal->headLength, journal->oldLength - journal->tailOffset) != journal->tailCrc)
+    return read;
   read.journal = journal;
-  read.tailAt = length;
+  read.headAt = length;
+  read.tailAt = length + journal->headLength;
   return read;
 }
 
@@ -118,6 +129,9 @@ Bytes EncodeHeader(const Journal& journal) {
   Put(b, journal.inode, 8);
   Put(b, journal.oldLength, 8);
   Put(b, journal.tailOffset, 8);
+  Put(b, journal.headOffset, 8);
+  Put(b, journal.headLength, 4);
+  Put(b, journal.headCrc, 4);
   Put(b, journal.guardLength, 4);
   Put(b, journal.guardCrc, 4);
   Put(b, journal.tailCrc, 4);
@@ -129,26 +143,37 @@ std::optional<Journal> DecodeHeader(std::span<const std::uint8_t> bytes, std::si
   Fields f(bytes);
   Journal journal;
   const auto magic = f.Piece(sizeof kMagic);
-  if (f.torn() || !std::equal(magic.begin(), magic.end(), std::begin(kMagic))) return std::nullopt;
+  if (f.torn()) return std::nullopt;
+  const bool withHead = std::equal(magic.begin(), magic.end(), std::begin(kMagic));
+  if (!withHead && !std::equal(magic.begin(), magic.end(), std::begin(kMagicWithoutHead))) return std::nullopt;
   const auto name = f.Piece(f.Number(4));
   journal.archive.assign(name.begin(), name.end());
   journal.device = f.Number(8);
   journal.inode = f.Number(8);
   journal.oldLength = f.Number(8);
   journal.tailOffset = f.Number(8);
+  if (withHead) {
+    journal.headOffset = f.Number(8);
+    journal.headLength = static_cast<std::uint32_t>(f.Number(4));
+    journal.headCrc = static_cast<std::uint32_t>(f.Number(4));
+  }
   journal.guardLength = static_cast<std::uint32_t>(f.Number(4));
   journal.guardCrc = static_cast<std::uint32_t>(f.Number(4));
   journal.tailCrc = static_cast<std::uint32_t>(f.Number(4));
   const std::size_t checked = f.at();
   const std::uint32_t crc = static_cast<std::uint32_t>(f.Number(4));
   if (f.torn() || crc != CrcOf(bytes.first(checked))) return std::nullopt;
-  if (journal.archive.empty() || journal.tailOffset > journal.oldLength || journal.guardLength > journal.tailOffset)
+  const bool headInFront = journal.headLength == 0 || (journal.headOffset <= journal.tailOffset &&
+                                                       journal.headLength <= journal.tailOffset - journal.headOffset);
+  if (journal.archive.empty() || journal.tailOffset > journal.oldLength || !headInFront ||
+      journal.guardLength > FirstKept(journal))
     return std::nullopt;
   length = f.at();
   return journal;
 }
 
-WrittenJournal WriteJournal(const HostFile& archive, const std::string& archivePath, std::uint64_t tailOffset) {
+WrittenJournal WriteJournal(const HostFile& archive, const std::string& archivePath, std::uint64_t tailOffset,
+                            Stretch head) {
   const platform::FileStatus status = archive.Status();
   WrittenJournal written;
   Journal& journal = written.journal;
@@ -157,8 +182,15 @@ WrittenJournal WriteJournal(const HostFile& archive, const std::string& archiveP
   journal.inode = status.inode;
   journal.oldLength = status.size;
   journal.tailOffset = tailOffset;
-  journal.guardLength = static_cast<std::uint32_t>(std::min<std::uint64_t>(tailOffset, kGuardLength));
-  journal.guardCrc = CrcOfStretch(archive, tailOffset - journal.guardLength, journal.guardLength);
+  if (head.length > 0) {
+    if (head.offset + head.length > tailOffset || head.length > UINT32_MAX)
+      Refuse("cannot write the journal of", archivePath, "the stretch it would keep in front overlaps the end");
+    journal.headOffset = head.offset;
+    journal.headLength = static_cast<std::uint32_t>(head.length);
+  }
+  const std::uint64_t first = FirstKept(journal);
+  journal.guardLength = static_cast<std::uint32_t>(std::min<std::uint64_t>(first, kGuardLength));
+  journal.guardCrc = CrcOfStretch(archive, first - journal.guardLength, journal.guardLength);
   written.path = Beside(DirectoryOf(archivePath), JournalName(journal.archive));
   written.file = HostFile::CreatePrivate(written.path);
   try {
@@ -166,7 +198,9 @@ WrittenJournal WriteJournal(const HostFile& archive, const std::string& archiveP
     // behind it first, and the header, with their CRC taken as they were
     // copied, comes last. Until it is whole the journal is torn, and a torn
     // journal is never played back.
-    written.tailAt = EncodeHeader(journal).size();
+    written.headAt = EncodeHeader(journal).size();
+    written.tailAt = written.headAt + journal.headLength;
+    journal.headCrc = CopyStretch(archive, journal.headOffset, journal.headLength, written.file, written.headAt);
     journal.tailCrc = CopyStretch(archive, tailOffset, status.size - tailOffset, written.file, written.tailAt);
     written.file.WriteAt(0, EncodeHeader(journal));
     written.file.Sync();
@@ -183,7 +217,9 @@ void RollBack(HostFile& archive, const std::string& archivePath, const WrittenJo
   if (!Fits(archive, written.journal))
     InTheWay(written.path, "it was not written for " + archivePath + " as it is now");
   const Journal& journal = written.journal;
-  static_cast<void>(CopyStretch(written.file, written.tailAt, journal.oldLength - journal.tailOffset, archive, journal.tailOffset));  // its CRC was checked when the journal was read
+  // Their CRCs were checked when the journal was read, or taken as it was written.
+  static_cast<void>(CopyStretch(written.file, written.headAt, journal.headLength, archive, journal.headOffset));
+  static_cast<void>(CopyStretch(written.file, written.tailAt, journal.oldLength - journal.tailOffset, archive, journal.tailOffset));
   archive.CutTo(journal.oldLength);
   archive.Sync();
   Retire(written);
@@ -231,6 +267,7 @@ void RecoverJournals(const std::string& directory, const std::string& standing, 
       continue;
     }
     found.journal = *read.journal;
+    found.headAt = read.headAt;
     found.tailAt = read.tailAt;
     HostFile other;
     if (!inTheWay || !locked.isOpen()) {

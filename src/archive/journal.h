@@ -1,10 +1,12 @@
 // The journal of a change in place. Before the archiver writes over the end
 // of an archive (an entry appended over the old central directory, or the
 // last entry replaced), it saves beside the archive, under a fixed hidden
-// name, what it will overwrite: the old length and the old bytes from the
-// first one it writes. The journal names the archive it belongs to by its
-// name and its identity (device and inode), and by a CRC of a guard stretch
-// in front of what it keeps, which the change leaves alone.
+// name, what it will overwrite: the old length, the old bytes from the
+// first one it writes on, and, where the change rewrites a header in front
+// of bytes it leaves as they are, that header's old bytes too. The journal
+// names the archive it belongs to by its name and its identity (device and
+// inode), and by a CRC of a guard stretch in front of what it keeps, which
+// the change leaves alone.
 //
 // A run killed in the middle leaves the journal; the next run plays it back
 // only when the journal is a regular file of the run's user (or root), whole
@@ -27,8 +29,13 @@ struct Journal {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t oldLength = 0;
-  std::uint64_t tailOffset = 0;  ///< where the kept bytes start
-  std::uint32_t guardLength = 0;
+  std::uint64_t tailOffset = 0;  ///< where the kept bytes of the end start
+  /// A stretch in front of the end kept as well (a header the change
+  /// rewrites while the bytes between it and the end stay); none when 0.
+  std::uint64_t headOffset = 0;
+  std::uint32_t headLength = 0;
+  std::uint32_t headCrc = 0;
+  std::uint32_t guardLength = 0;  ///< in front of the first kept byte
   std::uint32_t guardCrc = 0;
   std::uint32_t tailCrc = 0;  ///< of the kept bytes, oldLength - tailOffset of them
 };
@@ -44,20 +51,29 @@ Bytes EncodeHeader(const Journal& journal);
 /// the bytes are no whole header (cut short, damaged, another format).
 std::optional<Journal> DecodeHeader(std::span<const std::uint8_t> bytes, std::size_t& length);
 /// The longest header there is, for reading one.
-inline constexpr std::size_t kLongestHeader = 4096 + 64;
+inline constexpr std::size_t kLongestHeader = 4096 + 128;
 
 /// A journal written and flushed, with its file open.
 struct WrittenJournal {
   Journal journal;
   std::string path;
   HostFile file;
-  std::uint64_t tailAt = 0;  ///< where the kept bytes start in the journal file
+  std::uint64_t headAt = 0;  ///< where the kept head starts in the journal file
+  std::uint64_t tailAt = 0;  ///< where the kept bytes of the end start in the journal file
+};
+
+/// A stretch of the archive.
+struct Stretch {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
 };
 
 /// Writes the journal of a change from `tailOffset` on to the archive at
-/// `archivePath` (open in `archive`), beside it, and flushes it and the
+/// `archivePath` (open in `archive`), and of the stretch `head` in front of
+/// it when that is not empty, beside the archive, and flushes it and the
 /// directory. A name that is taken (a journal planted there) fails.
-WrittenJournal WriteJournal(const HostFile& archive, const std::string& archivePath, std::uint64_t tailOffset);
+WrittenJournal WriteJournal(const HostFile& archive, const std::string& archivePath, std::uint64_t tailOffset,
+                            Stretch head = {});
 
 /// Puts the archive back as the journal saw it, flushes it, and removes the
 /// journal; a journal that does not fit the archive fails, both kept.

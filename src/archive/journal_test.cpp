@@ -1,4 +1,5 @@
 #include "archive/journal.h"
+#include "archive/journaled_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,17 @@ TEST(JournalTest, AHeaderReadsBackAsWrittenAndOnlyWhole) {
 
 TEST(JournalTest, AHeaderThatDescribesNoStretchOfItsArchiveIsRefused) {
   Journal journal = Sample();
-  journal.tailOffset = journal.oldLength + 1;
+  journal.headOffset = 3990;  // a head that reaches into the tail
+  journal.headLength = 20;
   std::size_t length = 0;
+  EXPECT_FALSE(DecodeHeader(EncodeHeader(journal), length));
+  journal.headOffset = 3980;
+  journal.guardLength = 3980;
+  EXPECT_TRUE(DecodeHeader(EncodeHeader(journal), length));
+  journal.guardLength = 3981;  // a guard in front of the head reaches past the file's start
+  EXPECT_FALSE(DecodeHeader(EncodeHeader(journal), length));
+  journal = Sample();
+  journal.tailOffset = journal.oldLength + 1;
   EXPECT_FALSE(DecodeHeader(EncodeHeader(journal), length));
   journal = Sample();
   journal.guardLength = static_cast<std::uint32_t>(journal.tailOffset + 1);
@@ -93,6 +103,55 @@ TEST_F(RollBackTest, TheNextRunPutsTheArchiveBackByteForByteAndRemovesTheJournal
   RecoverJournals(scratch_.path().string(), {}, none);
   EXPECT_EQ(test_support::FileBytes(Archive()), before_);
   EXPECT_FALSE(std::filesystem::exists(JournalPath()));
+}
+
+// A header rewritten at 600 and the bytes from 1000 on, those between
+// left as they are: as a replaced last entry whose new data begins with the
+// old one's bytes.
+TEST_F(RollBackTest, AJournalWithAKeptHeadPutsBackBothStretches) {
+  {
+    HostFile archive = HostFile::Open(Archive(), platform::Access::readWrite);
+    WrittenJournal written = WriteJournal(archive, Archive(), 1000, Stretch{600, 40});
+    EXPECT_EQ(written.journal.headOffset, 600u);
+    EXPECT_EQ(written.journal.headLength, 40u);
+    written.file.Close();
+    archive.WriteAt(600, Bytes(40, 0x11));
+    archive.WriteAt(1000, Bytes(4000, 0x55));
+  }
+  // The journal keeps the head and the tail, not the bytes between.
+  EXPECT_EQ(std::filesystem::file_size(JournalPath()), EncodeHeader(Journal{.archive = "A.ZIP"}).size() + 40 + 200);
+  HostFile none;
+  RecoverJournals(scratch_.path().string(), {}, none);
+  EXPECT_EQ(test_support::FileBytes(Archive()), before_);
+  EXPECT_FALSE(std::filesystem::exists(JournalPath()));
+}
+
+TEST_F(RollBackTest, WritesInPlaceAreJournaledFromTheFirstByteThatChanges) {
+  {
+    HostFile archive = HostFile::Open(Archive(), platform::Access::readWrite);
+    JournaledWrites writes(archive, Archive(), Stretch{600, 40});
+    const WrittenJournal* none = nullptr;
+    const auto piece = [&](std::size_t from, std::size_t to) {
+      return Bytes(before_.begin() + static_cast<std::ptrdiff_t>(from),
+                   before_.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    writes.Data(640, piece(640, 900));  // already there: nothing written, no journal
+    EXPECT_EQ(writes.journal(), none);
+    EXPECT_FALSE(std::filesystem::exists(JournalPath()));
+    Bytes changed = piece(900, 1200);
+    changed[50] ^= 0xFF;
+    changed.resize(500, 0x55);  // and on past the old end
+    writes.Data(900, changed);
+    ASSERT_NE(writes.journal(), none);
+    EXPECT_EQ(writes.journal()->journal.tailOffset, 950u);
+    EXPECT_EQ(writes.journal()->journal.headLength, 40u);
+    writes.Seal(1400);
+    archive.WriteAt(600, Bytes(40, 0x11));
+    EXPECT_THROW(writes.Data(700, Bytes(10, 0x22)), base::Failure);  // in front of what the journal keeps
+  }
+  HostFile none;
+  RecoverJournals(scratch_.path().string(), {}, none);
+  EXPECT_EQ(test_support::FileBytes(Archive()), before_);
 }
 
 TEST_F(RollBackTest, ATornJournalIsOnlyRemoved) {

@@ -187,7 +187,11 @@ std::size_t Fill(ByteSource& input, Bytes& chunk) {
 DeflatePlan PlanFor(unsigned processors) {
   DeflatePlan plan;
   plan.threads = std::max(1u, processors);
-  plan.chunkSize = plan.threads <= 4 ? 512 * 1024 : 256 * 1024;
+  // One chunk size whatever the processors: the same content then gives
+  // the same stream, so that a day's entry stored again with more lines,
+  // under another processor mask too, begins with the bytes it had, which
+  // the archive then need not write again.
+  plan.chunkSize = 256 * 1024;
   plan.inFlight = plan.threads + 2;
   return plan;
 }

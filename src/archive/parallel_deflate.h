@@ -31,8 +31,8 @@ struct DeflatePlan {
   unsigned inFlight = 3;
 };
 
-/// The plan for `processors` usable processors: one worker each, chunks
-/// smaller where many workers would otherwise hold much memory.
+/// The plan for `processors` usable processors: one worker each, and
+/// chunks of one size whatever their number.
 DeflatePlan PlanFor(unsigned processors);
 
 struct Deflated {

@@ -93,10 +93,10 @@ TEST(ParallelDeflateTest, AnInputThatGivesOtherThanItsSizeFails) {
   EXPECT_THROW(Deflate(input, input.size() - 1, PlanFor(4), deflated), base::Failure);
 }
 
-TEST(ParallelDeflateTest, ThePlanHoldsLessPerWorkerWhereThereAreMany) {
+TEST(ParallelDeflateTest, ThePlanCutsTheSameChunksWhateverTheProcessors) {
   EXPECT_EQ(PlanFor(0).threads, 1u);
   EXPECT_EQ(PlanFor(2).threads, 2u);
-  EXPECT_GT(PlanFor(2).chunkSize, PlanFor(15).chunkSize);
+  EXPECT_EQ(PlanFor(2).chunkSize, PlanFor(15).chunkSize);  // the same stream of the same content
   EXPECT_EQ(PlanFor(15).inFlight, 17u);
 }
 

@@ -9,7 +9,10 @@ constexpr std::size_t kInputPiece = 64 * 1024;
 
 ZipEntrySource::ZipEntrySource(const HostFile& file, std::uint64_t dataOffset, const CentralEntry& entry,
                                std::string archive)
-    : stored_(file, dataOffset, entry.compressedSize), entry_(entry), archive_(std::move(archive)) {
+    : stored_(file, dataOffset, entry.compressedSize),
+      storedAt_(dataOffset),
+      entry_(entry),
+      archive_(std::move(archive)) {
   if (entry.flags & 1) Unreadable("it is encrypted");
   if (entry.method == 8) {
     if (inflateInit2(&stream_, -15) != Z_OK) Unreadable("no memory to inflate it");
@@ -33,18 +36,25 @@ void ZipEntrySource::Finish() {
   if (given_ != entry_.size || crc_ != entry_.crc) Unreadable("its bytes do not match its size and CRC");
 }
 
+std::size_t ZipEntrySource::ReadStored(std::span<std::uint8_t> into) {
+  const std::size_t got = stored_.Read(into);
+  storedAt_ += got;
+  if (reached_) reached_(storedAt_);
+  return got;
+}
+
 std::size_t ZipEntrySource::Read(std::span<std::uint8_t> into) {
   if (ended_ || into.empty()) return 0;
   std::size_t got = 0;
   if (!inflating_) {
-    got = stored_.Read(into);
+    got = ReadStored(into);
     if (got == 0 && given_ < entry_.size) Unreadable("the archive ends inside it");
   } else {
     stream_.next_out = into.data();
     stream_.avail_out = static_cast<uInt>(into.size());
     while (stream_.avail_out == into.size()) {
       if (stream_.avail_in == 0) {
-        stream_.avail_in = static_cast<uInt>(stored_.Read(input_));
+        stream_.avail_in = static_cast<uInt>(ReadStored(input_));
         stream_.next_in = input_.data();
       }
       const uInt before = stream_.avail_in;

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,11 +27,18 @@ class ZipEntrySource : public ByteSource {
 
   std::size_t Read(std::span<std::uint8_t> into) override;
 
+  /// Tells `reached`, after each read of the file, the offset up to which
+  /// its stored bytes have been read: a writer may then overwrite them.
+  void WatchReads(std::function<void(std::uint64_t end)> reached) { reached_ = std::move(reached); }
+
  private:
+  std::size_t ReadStored(std::span<std::uint8_t> into);
   [[noreturn]] void Unreadable(const std::string& why) const;
   void Finish();
 
   FileStretch stored_;
+  std::uint64_t storedAt_;  // the next stored byte's offset in the file
+  std::function<void(std::uint64_t)> reached_;
   CentralEntry entry_;
   std::string archive_;
   z_stream stream_{};

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "archive/journal.h"
+#include "archive/journaled_writes.h"
 #include "archive/kill_point.h"
 #include "archive/parallel_deflate.h"
 #include "archive/work_names.h"
@@ -29,12 +30,25 @@ NewEntry EntryFor(const Update& update, std::uint64_t localOffset, std::uint64_t
   return entry;
 }
 
-// Writes the entry's local header and data at entry.localOffset and fills
-// in its method, sizes and CRC. Gives the CRC of the stored bytes as they
-// were handed to the file, to be read back once it is flushed.
-std::uint32_t StoreEntry(HostFile& target, NewEntry& entry, const EntryContent& content) {
+// Writes the entry's data behind its local header at entry.localOffset,
+// and fills in its method, sizes and CRC: into a copy straight, or, when
+// `inPlace` is given, into the archive itself behind its journal. Gives the
+// CRC of the stored bytes as they were handed to the file or the journaled
+// writes, to be read back once it is flushed.
+std::uint32_t StoreData(HostFile& target, JournaledWrites* inPlace, NewEntry& entry, const EntryContent& content) {
   const std::uint64_t dataOffset = entry.localOffset + LocalHeaderLength(entry);
   std::uint32_t stored = 0;
+  bool wrote = false;
+  const auto write = [&](std::uint64_t at, std::span<const std::uint8_t> piece) {
+    stored = static_cast<std::uint32_t>(crc32_z(stored, piece.data(), piece.size()));
+    if (inPlace != nullptr) {
+      inPlace->Data(at, piece);
+      return;
+    }
+    target.WriteAt(at, piece);
+    if (!wrote) KillPoint("mid-data");
+    wrote = true;
+  };
   if (content.size == 0) {
     entry.method = 0;  // as zip stores an empty file
   } else {
@@ -43,9 +57,7 @@ std::uint32_t StoreEntry(HostFile& target, NewEntry& entry, const EntryContent& 
     const Deflated deflated = DeflateInParallel(
         *source, content.size, entry.name,
         [&](std::span<const std::uint8_t> piece) {
-          target.WriteAt(dataOffset + written, piece);
-          stored = static_cast<std::uint32_t>(crc32_z(stored, piece.data(), piece.size()));
-          if (written == 0) KillPoint("mid-data");
+          write(dataOffset + written, piece);
           written += piece.size();
         },
         PlanFor(platform::UsableProcessors()));
@@ -56,22 +68,27 @@ std::uint32_t StoreEntry(HostFile& target, NewEntry& entry, const EntryContent& 
       // What deflate does not shrink is stored as it is, as zip does; the
       // stream written first is cut off by what follows.
       entry.method = 0;
+      source.reset();
+      if (inPlace != nullptr) inPlace->Restart();
+      stored = 0;
       std::unique_ptr<ByteSource> again = content.make();
       Bytes piece(kPiece);
       std::uint64_t at = 0;
-      std::uint32_t crc = 0;
       ReadAll(*again, piece, [&](std::span<const std::uint8_t> bytes) {
-        target.WriteAt(dataOffset + at, bytes);
-        crc = static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
+        write(dataOffset + at, bytes);
         at += bytes.size();
       });
-      if (at != content.size || crc != entry.crc) Refuse("cannot store", entry.name, "it changed while it was read");
+      if (at != content.size || stored != entry.crc) Refuse("cannot store", entry.name, "it changed while it was read");
       entry.compressedSize = content.size;
-      stored = crc;
     }
   }
-  target.WriteAt(entry.localOffset, LocalHeaderOf(entry));
   return stored;
+}
+
+// Writes the local header of an entry whose data is written.
+void StoreHeader(HostFile& target, JournaledWrites* inPlace, const NewEntry& entry) {
+  if (inPlace != nullptr) inPlace->Seal(entry.localOffset + LocalHeaderLength(entry) + entry.compressedSize);
+  target.WriteAt(entry.localOffset, LocalHeaderOf(entry));
 }
 
 // Writes the central directory and the end records after the entries, cuts
@@ -171,35 +188,79 @@ const CentralEntry& ZipFormat::Entry(const std::string& name) const {
 
 std::unique_ptr<ByteSource> ZipFormat::ReadEntry(const HostFile& archive, const std::string& name) {
   const CentralEntry& entry = Entry(name);
-  return std::make_unique<ZipEntrySource>(archive, entry.localOffset + entry.localLength, entry, archive.path());
+  auto source = std::make_unique<ZipEntrySource>(archive, entry.localOffset + entry.localLength, entry, archive.path());
+  if (WeighingAside* aside = aside_; aside != nullptr)
+    source->WatchReads([aside](std::uint64_t end) { aside->Reached(end); });
+  return source;
 }
 
 void ZipFormat::Apply(const Update& update) {
   switch (update.kind) {
-    case UpdateKind::append: ChangeInPlace(update, nullptr); break;
-    case UpdateKind::replaceLast: ChangeInPlace(update, &Entry(update.name)); break;
+    case UpdateKind::append: ChangeInPlace(update, nullptr, nullptr); break;
+    case UpdateKind::replaceLast: ReplaceLast(update); break;
     case UpdateKind::create:
-    case UpdateKind::rewrite: WriteOnCopy(update); break;
+    case UpdateKind::rewrite:
+      if (update.weigh) update.weigh();
+      WriteOnCopy(update);
+      break;
   }
 }
 
-void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced) {
+void ZipFormat::ReplaceLast(const Update& update) {
+  const CentralEntry& replaced = Entry(update.name);
+  if (!update.weigh) {
+    ChangeInPlace(update, &replaced, nullptr);
+    return;
+  }
+  {
+    // Written on the guess that the new entry replaces the old one, while
+    // the weighing decodes the old one; when it says the new content
+    // follows the old instead, the archive is put back and written again.
+    WeighingAside aside(update.weigh, replaced.localOffset + replaced.localLength + replaced.compressedSize);
+    aside_ = &aside;
+    try {
+      aside.Start();
+      const bool guessed = ChangeInPlace(update, &replaced, &aside);
+      aside_ = nullptr;
+      if (guessed) return;
+    } catch (...) {
+      aside.Join();
+      aside_ = nullptr;
+      throw;
+    }
+  }
+  ChangeInPlace(update, &replaced, nullptr);
+}
+
+bool ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced, WeighingAside* aside) {
   HostFile& archive = *update.archive;
   const std::uint64_t tailOffset = replaced != nullptr ? replaced->localOffset : index_.directoryOffset;
-  WrittenJournal journal = WriteJournal(archive, update.archivePath, tailOffset);
-  KillPoint("after-journal");
+  // The stored entry's bytes, when the new one begins with them, come from
+  // the journal, written whole first: the archive's own are being written
+  // over. Otherwise the journal waits for the first byte that changes.
+  const JournaledWrites* journaled = nullptr;
+  const std::string archivePath = update.archivePath;
+  const CentralEntry old = replaced != nullptr ? *replaced : CentralEntry{};
+  const NewContent how = aside != nullptr ? NewContent{} : update.content;
+  const EntryContent content = ContentOf(update, how, [&journaled, old, archivePath] {
+    const WrittenJournal& kept = *journaled->journal();
+    return std::make_unique<ZipEntrySource>(kept.file, kept.tailAt + old.localLength, old, archivePath);
+  });
+  NewEntry entry = EntryFor(update, tailOffset, content.size);
+  JournaledWrites writes(archive, update.archivePath, Stretch{tailOffset, LocalHeaderLength(entry)});
+  journaled = &writes;
+  if (aside != nullptr) writes.BeforeWriting([aside](std::uint64_t end) { aside->WaitPast(end); });
   try {
-    // The stored entry's bytes, when the new one begins with them, come
-    // from the journal: the archive's own are being written over.
-    const HostFile& kept = journal.file;
-    const std::uint64_t storedAt = journal.tailAt + (replaced != nullptr ? replaced->localLength : 0);
-    const std::string archivePath = update.archivePath;
-    const CentralEntry old = replaced != nullptr ? *replaced : CentralEntry{};
-    const EntryContent content = ContentOf(update, [&kept, storedAt, old, archivePath] {
-      return std::make_unique<ZipEntrySource>(kept, storedAt, old, archivePath);
-    });
-    NewEntry entry = EntryFor(update, tailOffset, content.size);
-    const std::uint32_t storedCrc = StoreEntry(archive, entry, content);
+    if (how.keepsOld) writes.Seal(tailOffset);
+    const std::uint32_t storedCrc = StoreData(archive, &writes, entry, content);
+    if (aside != nullptr) {
+      aside->Settle();
+      if (update.content.keepsOld) {
+        writes.RollBackIfWritten();
+        return false;
+      }
+    }
+    StoreHeader(archive, &writes, entry);
     Bytes directory;
     std::vector<Bytes> others;
     for (const CentralEntry& e : index_.entries) {
@@ -214,13 +275,16 @@ void ZipFormat::ChangeInPlace(const Update& update, const CentralEntry* replaced
     CheckWritten(archive, entry, storedCrc, others, update);
     archive.ReopenFor(platform::Access::read);
     if (update.check) update.check(update.archivePath);
-    Retire(journal);
+    writes.Finish();
   } catch (...) {
-    // Put back at once rather than by the next run; the reason is thrown on.
+    // Put back at once rather than by the next run, once nothing reads the
+    // old bytes any more; the reason is thrown on.
+    if (aside != nullptr) aside->Join();
     archive.ReopenFor(platform::Access::readWrite);
-    RollBack(archive, update.archivePath, journal);
+    writes.RollBackIfWritten();
     throw;
   }
+  return true;
 }
 
 void ZipFormat::WriteOnCopy(const Update& update) {
@@ -269,9 +333,10 @@ void ZipFormat::WriteOnCopy(const Update& update) {
         };
       }
     }
-    const EntryContent content = ContentOf(update, old);
+    const EntryContent content = ContentOf(update, update.content, old);
     NewEntry entry = EntryFor(update, at, content.size);
-    const std::uint32_t storedCrc = StoreEntry(copy, entry, content);
+    const std::uint32_t storedCrc = StoreData(copy, nullptr, entry, content);
+    StoreHeader(copy, nullptr, entry);
     const Bytes added = CentralRecordOf(entry);
     directory.insert(directory.end(), added.begin(), added.end());
     FinishArchive(copy, at + LocalHeaderLength(entry) + entry.compressedSize, directory, others.size() + 1,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "archive/archive_format.h"
+#include "archive/weighing_aside.h"
 #include "archive/zip_records.h"
 
 namespace kormel::archive {
@@ -15,13 +16,16 @@ class ZipFormat : public ArchiveFormat {
   std::vector<EntryFacts> List(const HostFile& archive) override;
   std::unique_ptr<ByteSource> ReadEntry(const HostFile& archive, const std::string& name) override;
   void Apply(const Update& update) override;
+  bool WeighsAsItWrites() const override { return true; }
 
  private:
   const CentralEntry& Entry(const std::string& name) const;
-  void ChangeInPlace(const Update& update, const CentralEntry* replaced);
+  void ReplaceLast(const Update& update);
+  bool ChangeInPlace(const Update& update, const CentralEntry* replaced, WeighingAside* aside);
   void WriteOnCopy(const Update& update);
 
   ArchiveIndex index_;  // of the archive listed
+  WeighingAside* aside_ = nullptr;  // the weighing at work, while there is one
 };
 
 }  // namespace kormel::archive

@@ -357,6 +357,32 @@ for round in 1 2 3 4 5 6; do
   expect_missing .MONTH.ZIP.kormel-journal
 done
 
+# The kept log read again: the new entry begins with the old one's bytes,
+# which stay where they are and are not written again, so the journal keeps
+# only the bytes from the first one that changes and the header in front.
+# A kill at each point still leaves the old archive to the next run.
+for point in after-journal mid-data after-directory; do
+  TEST "killed $point while a grown log replaces the last entry, the next run puts it back"
+  random_lines 15 60000 >FDLOG.004     # several chunks
+  pkzip MONTH.ZIP FDLOG.004
+  expect_status 0
+  cp MONTH.ZIP OLD.zip
+  random_lines 16 100 >>FDLOG.004
+  KORMEL_ZIP_KILL_AT=$point pkzip MONTH.ZIP FDLOG.004
+  expect_status 137
+  expect_exists .MONTH.ZIP.kormel-journal
+  kept=$(stat -c %s .MONTH.ZIP.kormel-journal) whole=$(stat -c %s OLD.zip)
+  [ "$((kept * 4))" -lt "$whole" ] || fail "the journal keeps $kept bytes of an archive of $whole"
+  recover .
+  expect_status 0
+  cmp -s MONTH.ZIP OLD.zip || fail "MONTH.ZIP is not the old archive"
+  expect_missing .MONTH.ZIP.kormel-journal
+  pkzip MONTH.ZIP FDLOG.004
+  expect_status 0
+  expect_readable MONTH.ZIP
+  expect_member MONTH.ZIP FDLOG.004 FDLOG.004
+done
+
 # 7-Zip looks at the archive as it is to stand, with the journal (or the
 # copy) still there; when it does not list the entry once with its size, the
 # old archive stays.
