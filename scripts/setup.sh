@@ -29,7 +29,7 @@ test_packages=(
 # installer, python3 and xmllint to read its task file, groff for the text
 # manual of the Windows package. Without wine's recommendations (fonts,
 # sound, OpenGL), which a console program needs none of.
-windows_packages=(mingw-w64 wine wine64 wixl msitools python3 libxml2-utils groff-base)
+windows_packages=(mingw-w64 libz-mingw-w64-dev wine wine64 wixl msitools python3 libxml2-utils groff-base)
 
 parts=("${@:-all}")
 packages=()
