@@ -17,6 +17,18 @@ UpdateKind PlanUpdate(bool exists, const std::vector<EntryFacts>& entries, const
   return same(entries.back()) ? UpdateKind::replaceLast : UpdateKind::rewrite;
 }
 
+void CopiedStretches::Copy(const HostFile& from, std::uint64_t offset, std::uint64_t length, HostFile& to,
+                           std::uint64_t toAt) {
+  stretches_.push_back({toAt, length, CopyStretch(from, offset, length, to, toAt)});
+}
+
+void CopiedStretches::CheckReadBack(const HostFile& copy, const std::string& archivePath) const {
+  for (const Stretch& stretch : stretches_) {
+    if (CrcOfStretch(copy, stretch.at, stretch.length) != stretch.crc)
+      Refuse("cannot copy", archivePath, "the bytes copied read back otherwise");
+  }
+}
+
 EntryContent ContentOf(const Update& update, const NewContent& how, SourceMaker old) {
   EntryContent content;
   content.size = update.dayStatus.size;

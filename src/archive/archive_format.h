@@ -85,6 +85,23 @@ std::int64_t SecondsOf(std::int64_t ns);
 /// Fails when the day copy changed while it was being stored.
 void CheckDayCopyUnchanged(const Update& update);
 
+/// The stretches of the old archive copied as they are into a copy, with
+/// the CRC of the bytes read for each, so that the copy can be read back.
+class CopiedStretches {
+ public:
+  /// Copies `length` bytes of `from` at `offset` into `to` at `toAt`.
+  void Copy(const HostFile& from, std::uint64_t offset, std::uint64_t length, HostFile& to, std::uint64_t toAt);
+  /// Fails unless every stretch reads back from `copy` as it was read.
+  void CheckReadBack(const HostFile& copy, const std::string& archivePath) const;
+
+ private:
+  struct Stretch {
+    std::uint64_t at, length;
+    std::uint32_t crc;
+  };
+  std::vector<Stretch> stretches_;
+};
+
 /// Puts a whole copy, written and read back, in the archive's place: it
 /// gets the archive's owner, group and mode (a new archive the mode any new
 /// file gets), is flushed, passes the independent reader, and is renamed

@@ -229,8 +229,7 @@ void LzhFormat::WriteOnCopy(const Update& update) {
   HostFile copy = CreateWorkFile(update.archivePath);
   const std::string copyPath = copy.path();
   try {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> copied;  // offset, length in the copy
-    std::vector<std::uint32_t> crcs;
+    CopiedStretches copied;
     std::vector<LzhMemberHeader> others;
     std::uint64_t at = 0;
     SourceMaker old = [] { return std::unique_ptr<ByteSource>(); };
@@ -240,8 +239,7 @@ void LzhFormat::WriteOnCopy(const Update& update) {
       for (const LzhMemberHeader& m : listing_.members) {
         if (m.name == update.name) continue;
         const std::uint64_t length = m.end_offset() - m.offset;
-        crcs.push_back(CopyStretch(archive, m.offset, length, copy, at));
-        copied.emplace_back(at, length);
+        copied.Copy(archive, m.offset, length, copy, at);
         others.push_back(m);
         at += length;
       }
@@ -256,10 +254,7 @@ void LzhFormat::WriteOnCopy(const Update& update) {
       Refuse("cannot add " + update.name + " to", update.archivePath, "it is 4 GiB or larger, more than an LZH header holds");
     const LzhNewMember member = StoreMember(copy, at, content, update);
     CheckWritten(copy, member, at, others, update);
-    for (std::size_t i = 0; i < copied.size(); ++i) {
-      if (CrcOfStretch(copy, copied[i].first, copied[i].second) != crcs[i])
-        Refuse("cannot copy", update.archivePath, "the bytes copied read back otherwise");
-    }
+    copied.CheckReadBack(copy, update.archivePath);
     PutCopyInPlace(copy, update);
   } catch (...) {
     // The archive itself was never touched; the copy goes, the reason is thrown on.

@@ -292,8 +292,7 @@ void ZipFormat::WriteOnCopy(const Update& update) {
   const std::string copyPath = copy.path();
   try {
     const bool exists = update.kind != UpdateKind::create;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> copied;  // offset, length in the copy
-    std::vector<std::uint32_t> crcs;
+    CopiedStretches copied;
     Bytes directory;
     std::vector<Bytes> others;
     std::uint64_t at = 0;
@@ -303,8 +302,7 @@ void ZipFormat::WriteOnCopy(const Update& update) {
       const std::map<std::uint64_t, std::uint64_t> ends = Extents(archive, index_);
       const std::uint64_t first = ends.empty() ? index_.directoryOffset : ends.begin()->first;
       if (first > 0) {
-        crcs.push_back(CopyStretch(archive, 0, first, copy, 0));
-        copied.emplace_back(0, first);
+        copied.Copy(archive, 0, first, copy, 0);
       }
       at = first;
       std::map<std::uint64_t, std::uint64_t> moved;  // old local offset to new
@@ -313,8 +311,7 @@ void ZipFormat::WriteOnCopy(const Update& update) {
       }
       for (auto& [offset, newOffset] : moved) {
         const std::uint64_t length = ends.at(offset) - offset;
-        crcs.push_back(CopyStretch(archive, offset, length, copy, at));
-        copied.emplace_back(at, length);
+        copied.Copy(archive, offset, length, copy, at);
         newOffset = at;
         at += length;
       }
@@ -343,10 +340,7 @@ void ZipFormat::WriteOnCopy(const Update& update) {
                   exists ? std::span<const std::uint8_t>(index_.comment) : std::span<const std::uint8_t>(),
                   exists && index_.zip64End);
     CheckWritten(copy, entry, storedCrc, others, update);
-    for (std::size_t i = 0; i < copied.size(); ++i) {
-      if (CrcOfStretch(copy, copied[i].first, copied[i].second) != crcs[i])
-        Refuse("cannot copy", update.archivePath, "the bytes copied read back otherwise");
-    }
+    copied.CheckReadBack(copy, update.archivePath);
     PutCopyInPlace(copy, update);
   } catch (...) {
     // The archive itself was never touched; the copy goes, the reason is thrown on.

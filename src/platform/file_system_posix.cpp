@@ -89,7 +89,19 @@ int CodeOfKind(HostFault fault) {
   return EINVAL;
 }
 
-void Fill(const struct stat& st, FileStatus& status) {
+
+int FlagsOf(Access access) {
+  switch (access) {
+    case Access::read: return O_RDONLY;
+    case Access::write: return O_WRONLY;
+    case Access::readWrite: return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+void FillStatus(const struct stat& st, FileStatus& status) {
   status.exists = true;
   status.isDirectory = S_ISDIR(st.st_mode);
   status.isRegular = S_ISREG(st.st_mode);
@@ -102,17 +114,6 @@ void Fill(const struct stat& st, FileStatus& status) {
   status.owner = st.st_uid;
   status.group = st.st_gid;
 }
-
-int FlagsOf(Access access) {
-  switch (access) {
-    case Access::read: return O_RDONLY;
-    case Access::write: return O_WRONLY;
-    case Access::readWrite: return O_RDWR;
-  }
-  return O_RDONLY;
-}
-
-}  // namespace
 
 std::string ReasonOf(HostFault fault) {
   if (fault == HostFault::notRegular) return "Not a regular file (a FIFO, socket or device)";
@@ -129,7 +130,7 @@ HostFault StatPath(const std::string& path, FileStatus& status) {
   status = FileStatus{};
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return FaultOf(errno);
-  Fill(st, status);
+  FillStatus(st, status);
   return HostFault::none;
 }
 
@@ -137,7 +138,7 @@ HostFault StatHandle(int handle, FileStatus& status) {
   status = FileStatus{};
   struct stat st;
   if (fstat(handle, &st) != 0) return FaultOf(errno);
-  Fill(st, status);
+  FillStatus(st, status);
   return HostFault::none;
 }
 

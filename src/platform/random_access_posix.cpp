@@ -51,17 +51,7 @@ HostFault StatName(const std::string& path, FileStatus& status, bool& isLink) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return FaultOf(errno);
   isLink = S_ISLNK(st.st_mode);
-  status.exists = true;
-  status.isDirectory = S_ISDIR(st.st_mode);
-  status.isRegular = S_ISREG(st.st_mode);
-  status.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  status.size = static_cast<std::uint64_t>(st.st_size);
-  status.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  status.device = st.st_dev;
-  status.inode = st.st_ino;
-  status.permissions = st.st_mode & 07777;
-  status.owner = st.st_uid;
-  status.group = st.st_gid;
+  FillStatus(st, status);
   return HostFault::none;
 }
 
