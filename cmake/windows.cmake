@@ -87,12 +87,21 @@ endif()
 # What libexec\ holds in both packages, the ZIP and the MSI: these files of
 # the build tree's libexec folder, where kormel.exe finds them too.
 set(KORMEL_WINDOWS_LIBEXEC_FILES ${KORMEL_WINDOWS_ARCHIVERS})
+# The archivers are one program under three names: it is stripped once and
+# the others are copies of the stripped one, since strip stamps a PE file
+# with the time it runs and three strips could give three programs.
+list(GET KORMEL_WINDOWS_LIBEXEC_FILES 0 first_archiver)
 foreach(file ${KORMEL_WINDOWS_LIBEXEC_FILES})
   install(PROGRAMS ${KORMEL_BUILD_LIBEXEC}/${file} DESTINATION libexec)
-  if(file MATCHES "\\.[Ee][Xx][Ee]$")
-    # A program, stripped as kormel.exe is when the package asks for it.
+  if(file STREQUAL first_archiver)
+    # Stripped as kormel.exe is when the package asks for it.
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
   execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/libexec/${file}\")
+endif()")
+  else()
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  file(COPY_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/libexec/${first_archiver}\"
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/libexec/${file}\")
 endif()")
   endif()
 endforeach()
